@@ -1,0 +1,13 @@
+#include <time.h>
+
+#include "platform/os/timer.h"
+
+namespace tv::os {
+
+double performanceCounterSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+}  // namespace tv::os

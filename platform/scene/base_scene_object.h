@@ -1,0 +1,98 @@
+#pragma once
+// The base of everything placed in the scene graph: a transformation
+// (Position, Direction, Up, Scale) with lazily rebuilt local and absolute
+// matrices, a place in the hierarchy, and a progress step.
+//
+// The hierarchy is separate from ownership: an object's owner (normally the
+// scene) frees it, and freeing an object frees its children first.
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/kind.h"
+#include "platform/core/vector_math.h"
+#include "platform/scene/progress.h"
+
+namespace tv {
+
+class TGLScene;
+
+class TGLBaseSceneObject : public TComponent {
+public:
+    explicit TGLBaseSceneObject(TComponent* owner);
+    ~TGLBaseSceneObject() override;
+    TV_KIND("scene object")
+
+    // --- hierarchy ---
+    TGLBaseSceneObject* Parent() const { return parent_; }
+    const std::vector<TGLBaseSceneObject*>& Children() const { return children_; }
+    int Count() const { return static_cast<int>(children_.size()); }
+    TGLScene* Scene() const { return scene_; }
+
+    // Appends `child` as the last child, taking it (and its subtree) from its
+    // current parent. Refuses to make an object its own ancestor.
+    void AddChild(TGLBaseSceneObject* child);
+    // Moves this object under `newParent` as its last child.
+    void MoveTo(TGLBaseSceneObject* newParent) { newParent->AddChild(this); }
+    bool IsAncestorOf(const TGLBaseSceneObject* other) const;
+
+    // --- transformation ---
+    const TVector& Position() const { return position_; }
+    const TVector& Direction() const { return direction_; }
+    const TVector& Up() const { return up_; }
+    const TVector& Scale() const { return scale_; }
+    void SetPosition(const TAffineVector& p);
+    void SetDirection(const TAffineVector& d);  // normalised
+    void SetUp(const TAffineVector& u);         // normalised
+    void SetScale(const TAffineVector& s);
+    // Direction and up together, with no intermediate state.
+    void SetOrientation(const TAffineVector& direction, const TAffineVector& up);
+
+    float PitchAngle = 0, TurnAngle = 0, RollAngle = 0;
+    bool Visible = true;
+
+    const TMatrix& LocalMatrix() const;
+    const TMatrix& AbsoluteMatrix() const;
+    // Stores `m` as the local matrix and derives Position, Direction, Up and
+    // Scale from it; the matrix is rebuilt from those at the next use.
+    void SetLocalMatrixFrom(const TMatrix& m);
+    TAffineVector AbsolutePosition() const;
+
+    // Marks this transformation changed: its local matrix, and the absolute
+    // matrices of it and its subtree, are rebuilt when next read.
+    void TransformationChanged();
+    // Called when the object's structure (geometry, children) changed; kinds
+    // that cache compiled drawing drop it here. Passes the news upward.
+    virtual void StructureChanged();
+
+    // --- time ---
+    // One progress step for this object, then each child in order.
+    void ProgressTree(const TProgressTimes& t);
+    virtual void DoProgress(const TProgressTimes& t) {}
+
+protected:
+    // Called after the object joined or left a scene's tree (lights take and
+    // free their slots here).
+    virtual void sceneChanged(TGLScene* oldScene, TGLScene* newScene) {}
+    void setSceneRecursive(TGLScene* scene);
+
+private:
+    friend class TGLScene;
+    void detachFromParent();
+    void absoluteChanged() const;
+
+    TGLBaseSceneObject* parent_ = nullptr;
+    std::vector<TGLBaseSceneObject*> children_;
+    TGLScene* scene_ = nullptr;
+
+    TVector position_{0, 0, 0, 1};
+    TVector direction_{0, 0, 1, 0};
+    TVector up_{0, 1, 0, 0};
+    TVector scale_{1, 1, 1, 0};
+
+    mutable TMatrix local_ = TMatrix::identity();
+    mutable TMatrix absolute_ = TMatrix::identity();
+    mutable bool localValid_ = true;
+    mutable bool absoluteValid_ = true;
+};
+
+}  // namespace tv

@@ -1,0 +1,51 @@
+#pragma once
+// The scene: the roots of the scene graph, the eight light slots and the
+// scene-wide drawing order and culling. It owns nearly every component the
+// host creates; freeing it frees the graph first, then what else it owns.
+#include <array>
+#include <memory>
+
+#include "platform/scene/base_scene_object.h"
+
+namespace tv {
+
+enum class TGLObjectsSorting { osInherited, osNone, osRenderFarthestFirst, osRenderBlendedLast, osRenderNearestFirst };
+enum class TGLVisibilityCulling { vcInherited, vcNone, vcObjectBased, vcHierarchical };
+
+class TGLSceneRootObject : public TGLBaseSceneObject {
+public:
+    using TGLBaseSceneObject::TGLBaseSceneObject;
+    TV_KIND("scene root")
+};
+
+class TGLScene : public TComponent {
+public:
+    static constexpr int kMaxLights = 8;
+
+    explicit TGLScene(TComponent* owner = nullptr);
+    ~TGLScene() override;
+    TV_KIND("scene")
+
+    TGLBaseSceneObject& Objects() { return *objects_; }  // "ObjectRoot"
+    TGLBaseSceneObject& Cameras() { return *cameras_; }  // "CameraRoot"
+
+    TGLObjectsSorting ObjectsSorting = TGLObjectsSorting::osRenderBlendedLast;
+    TGLVisibilityCulling VisibilityCulling = TGLVisibilityCulling::vcNone;
+
+    // Light slots: a light takes the first free one when it joins the scene's
+    // tree and gives it back when it leaves. -1 when all eight are taken.
+    int AcquireLightSlot(TComponent* light);
+    void ReleaseLightSlot(TComponent* light);
+    TComponent* LightInSlot(int i) const { return lights_[i]; }
+
+    // One progress step for every object of both roots.
+    void Progress(const TProgressTimes& t);
+
+private:
+    // Created with no owner and freed by the scene itself, first of all.
+    std::unique_ptr<TGLSceneRootObject> objects_;
+    std::unique_ptr<TGLSceneRootObject> cameras_;
+    std::array<TComponent*, kMaxLights> lights_{};
+};
+
+}  // namespace tv
