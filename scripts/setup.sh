@@ -27,15 +27,8 @@ fi
 
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends \
-  build-essential cmake ninja-build pkg-config python3 dpkg-dev nasm \
-  clang llvm libclang-rt-14-dev \
-  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev \
-  libgtest-dev libgmock-dev libbenchmark-dev \
-  libx11-dev libgl-dev libegl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0 \
-  libjpeg62-turbo-dev libstb-dev libfreetype-dev libfontconfig-dev fonts-liberation \
-  xvfb xauth x11-utils \
-  wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 \
-  >/dev/null
+# Every list in scripts/packages/ (one package a line, # for comments).
+mapfile -t packages < <(cat "$here"/packages/*.txt | sed 's/#.*//' | awk 'NF {print $1}' | sort -u)
+$SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
 
 bash "$here/winlibs.sh"
