@@ -15,6 +15,7 @@
 namespace tv {
 
 class TGLScene;
+struct TGLRenderContextInfo;
 
 class TGLBaseSceneObject : public TComponent {
 public:
@@ -64,6 +65,11 @@ public:
     // that cache compiled drawing drop it here. Passes the news upward.
     virtual void StructureChanged();
 
+    // --- drawing ---
+    // Draws the object's own geometry in its local frame; the render pass has
+    // loaded its absolute matrix and applied its material before.
+    virtual void BuildList(TGLRenderContextInfo& rci) {}
+
     // --- time ---
     // One progress step for this object, then each child in order.
     void ProgressTree(const TProgressTimes& t);
@@ -77,6 +83,7 @@ protected:
 
 private:
     friend class TGLScene;
+struct TGLRenderContextInfo;
     void detachFromParent();
     void absoluteChanged() const;
 

@@ -1,0 +1,20 @@
+#pragma once
+// What a render pass hands to each object it draws.
+#include "platform/core/vector_math.h"
+
+namespace tv {
+
+class TGLScene;
+
+struct TGLRenderContextInfo {
+    TGLScene* scene = nullptr;
+    TMatrix modelViewMatrix = TMatrix::identity();  // the view matrix (world -> eye)
+    TMatrix projectionMatrix = TMatrix::identity();
+    TAffineVector cameraPosition{0, 0, 0};
+    TAffineVector cameraDirection{0, 0, -1};
+    int viewportWidth = 0, viewportHeight = 0;
+    bool selecting = false;  // picking pass: no materials, names pushed per object
+    bool ignoreMaterials = false;
+};
+
+}  // namespace tv
