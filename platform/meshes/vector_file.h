@@ -2,6 +2,9 @@
 // Model readers, registered by file extension. A reader parses a file's bytes
 // (already read through the file access layer) into a mesh model, failing
 // with a message that names the file and the problem.
+//
+// Each reader registers itself from its own source file:
+//   static const bool registered = tv::registerVectorFileFormat({"obj", "WaveFront model file", &readObj});
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +20,9 @@ struct VectorFileFormat {
     const char* Description;  // e.g. "WaveFront model file"
     VectorFileReader Read;
 };
+
+// Adds a format; returns true so that it can initialise a static.
+bool registerVectorFileFormat(const VectorFileFormat& format);
 
 // Every registered format, in registration order.
 const std::vector<VectorFileFormat>& vectorFileFormats();
