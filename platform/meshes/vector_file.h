@@ -9,9 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/error.h"
 #include "platform/meshes/mesh_model.h"
 
 namespace tv {
+
+// The failure for a file name whose extension no reader is registered for.
+class EInvalidVectorFile : public EngineError {
+public:
+    using EngineError::EngineError;
+};
 
 using VectorFileReader = void (*)(const std::vector<uint8_t>& bytes, const std::string& fileName, TMeshModel& out);
 

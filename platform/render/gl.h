@@ -14,3 +14,4 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <GL/glu.h>
+#include "platform/render/gl_loader.h"

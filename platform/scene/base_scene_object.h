@@ -17,6 +17,11 @@ namespace tv {
 class TGLScene;
 struct TGLRenderContextInfo;
 
+// Fails with a message naming `what` unless every component is finite, so a
+// NaN or overflowing argument never reaches a matrix.
+void requireFinite(float v, const char* what);
+void requireFinite(const TAffineVector& v, const char* what);
+
 class TGLBaseSceneObject : public TComponent {
 public:
     explicit TGLBaseSceneObject(TComponent* owner);
@@ -48,6 +53,16 @@ public:
     // Direction and up together, with no intermediate state.
     void SetOrientation(const TAffineVector& direction, const TAffineVector& up);
 
+    // Relative motion in the parent's frame, about and along the object's own
+    // current axes. Angles are in degrees; Position and Scale stay as they are.
+    void Roll(float angle);   // -angle about Direction; keeps RollAngle
+    void Turn(float angle);   // -angle about Up; keeps TurnAngle
+    void Pitch(float angle);  // +angle about RightVector; recomputes PitchAngle
+    void Move(float distance);    // along Direction
+    void Strafe(float distance);  // along RightVector
+    // Direction x Up: the negation of the local matrix's left axis.
+    TAffineVector RightVector() const { return cross(direction_.xyz(), up_.xyz()); }
+
     float PitchAngle = 0, TurnAngle = 0, RollAngle = 0;
     bool Visible = true;
 
@@ -67,8 +82,20 @@ public:
 
     // --- drawing ---
     // Draws the object's own geometry in its local frame; the render pass has
-    // loaded its absolute matrix and applied its material before.
+    // loaded its model-view matrix and applied its material before.
     virtual void BuildList(TGLRenderContextInfo& rci) {}
+
+    // The model-view matrix the render pass loads for this object, given the
+    // one it used for the parent (the camera's view matrix for objects under
+    // the root). Composing down the tree this way lets an object that hangs
+    // itself on the camera carry its whole subtree with it.
+    virtual TMatrix RenderModelView(const TMatrix& parentModelView, const TGLRenderContextInfo& rci) const {
+        (void)rci;
+        return LocalMatrix() * parentModelView;
+    }
+    // True for objects whose BuildList draws their children too (a compiled
+    // group); the render pass then does not descend into them.
+    virtual bool RendersChildren() const { return false; }
 
     // --- time ---
     // One progress step for this object, then each child in order.
@@ -83,7 +110,6 @@ protected:
 
 private:
     friend class TGLScene;
-struct TGLRenderContextInfo;
     void detachFromParent();
     void absoluteChanged() const;
 

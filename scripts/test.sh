@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds both targets and runs every test: the Linux unit and API tests (also
+# under address and undefined-behaviour sanitizers) and the Windows DLL's
+# host test under Wine. Rendering tests run on a virtual X display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+run_display() {
+  # A virtual display for the tests that open windows, unless one is given.
+  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+}
+
+echo "== Linux build"
+cmake --preset linux >/dev/null
+cmake --build --preset linux -j"$jobs"
+echo "== Linux tests"
+run_display ctest --test-dir build/linux --output-on-failure -j"$jobs"
+
+echo "== Linux tests under sanitizers"
+cmake --preset linux-asan >/dev/null
+cmake --build --preset linux-asan -j"$jobs"
+# Leak checks stay off: a second EngineCreate abandons the first engine by design.
+ASAN_OPTIONS=detect_leaks=0 run_display ctest --test-dir build/linux-asan --output-on-failure -j"$jobs"
+
+echo "== Windows build"
+bash scripts/winlibs.sh
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j"$jobs"
+echo "== Windows tests under Wine"
+run_display ctest --test-dir build/windows --output-on-failure
