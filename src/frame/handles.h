@@ -5,6 +5,7 @@
 // clear failure instead of a crash.
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 
 #include "platform/core/component.h"
 #include "platform/core/error.h"
@@ -24,6 +25,8 @@ TComponent* resolve(double handle);
 template <class T>
 T& get(double handle) {
     TComponent* c = resolve(handle);
+    // Most lookups name the exact class; the full cast serves base classes.
+    if (c && typeid(*c) == typeid(T)) return *static_cast<T*>(c);
     if (T* t = dynamic_cast<T*>(c)) return *t;
     badHandle(handle, T::StaticKindName, c);
 }
