@@ -75,6 +75,10 @@ struct TSkeletonFrame {
 struct TSkeleton {
     std::vector<TSkeletonBone> Bones;
     std::vector<TSkeletonFrame> Frames;
+    // The pose the vertices are modelled in, when the format gives one apart
+    // from its animation frames (MilkShape's joint rest pose); empty when
+    // frame 0 is that pose.
+    TSkeletonFrame BindPose;
     bool empty() const { return Bones.empty() && Frames.empty(); }
 };
 

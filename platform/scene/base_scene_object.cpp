@@ -1,11 +1,55 @@
 #include "platform/scene/base_scene_object.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "platform/core/error.h"
 #include "platform/scene/scene.h"
 
 namespace tv {
+
+void requireFinite(float v, const char* what) {
+    if (!std::isfinite(v)) fail(std::string(what) + " must be a finite number");
+}
+
+void requireFinite(const TAffineVector& v, const char* what) {
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+        fail(std::string(what) + " must be finite numbers");
+}
+
+namespace {
+
+// Rotates v about the unit axis k by `radians` (right-hand rule), in double
+// precision so that long chains of small turns drift as little as possible.
+TAffineVector rotated(const TAffineVector& v, const TAffineVector& k, double radians) {
+    double c = std::cos(radians), s = std::sin(radians);
+    double kx = k.x, ky = k.y, kz = k.z, vx = v.x, vy = v.y, vz = v.z;
+    double kv = kx * vx + ky * vy + kz * vz;
+    double cx = ky * vz - kz * vy, cy = kz * vx - kx * vz, cz = kx * vy - ky * vx;
+    return {static_cast<float>(vx * c + cx * s + kx * kv * (1 - c)),
+            static_cast<float>(vy * c + cy * s + ky * kv * (1 - c)),
+            static_cast<float>(vz * c + cz * s + kz * kv * (1 - c))};
+}
+
+// Bookkeeping angles for roll and turn stay in (-180, 180].
+float wrapDegrees(float a) {
+    float r = std::fmod(a, 360.0f);
+    if (r > 180.0f) r -= 360.0f;
+    if (r <= -180.0f) r += 360.0f;
+    return r;
+}
+
+// The pitch a host reads back: the elevation of the direction, negated, and
+// carried past the vertical when the direction points to -X.
+float pitchFromDirection(const TAffineVector& d) {
+    double r = -std::atan2(static_cast<double>(d.y), std::sqrt(static_cast<double>(d.x) * d.x + static_cast<double>(d.z) * d.z)) *
+               (180.0 / 3.14159265358979323846);
+    if (d.x < 0) r = d.y < 0 ? 180.0 - r : -180.0 - r;
+    return static_cast<float>(r);
+}
+
+}  // namespace
 
 TGLBaseSceneObject::TGLBaseSceneObject(TComponent* owner) : TComponent(owner) {}
 
@@ -86,6 +130,48 @@ void TGLBaseSceneObject::SetOrientation(const TAffineVector& direction, const TA
 void TGLBaseSceneObject::SetScale(const TAffineVector& s) {
     scale_ = TVector(s, 0);
     TransformationChanged();
+}
+
+void TGLBaseSceneObject::Roll(float angle) {
+    requireFinite(angle, "a roll angle");
+    TAffineVector axis = normalized(direction_.xyz());
+    up_ = TVector(normalized(rotated(up_.xyz(), axis, -degToRad(angle))), 0);
+    direction_ = TVector(axis, 0);
+    RollAngle = wrapDegrees(RollAngle + angle);
+    TransformationChanged();
+}
+
+void TGLBaseSceneObject::Turn(float angle) {
+    requireFinite(angle, "a turn angle");
+    TAffineVector axis = normalized(up_.xyz());
+    direction_ = TVector(normalized(rotated(direction_.xyz(), axis, -degToRad(angle))), 0);
+    up_ = TVector(axis, 0);
+    TurnAngle = wrapDegrees(TurnAngle + angle);
+    TransformationChanged();
+}
+
+void TGLBaseSceneObject::Pitch(float angle) {
+    requireFinite(angle, "a pitch angle");
+    TAffineVector axis = normalized(RightVector());
+    double a = degToRad(angle);
+    direction_ = TVector(normalized(rotated(direction_.xyz(), axis, a)), 0);
+    up_ = TVector(normalized(rotated(up_.xyz(), axis, a)), 0);
+    PitchAngle = pitchFromDirection(direction_.xyz());
+    TransformationChanged();
+}
+
+void TGLBaseSceneObject::Move(float distance) {
+    requireFinite(distance, "a distance");
+    TAffineVector p = position_.xyz() + direction_.xyz() * distance;
+    requireFinite(p, "the new position");
+    SetPosition(p);
+}
+
+void TGLBaseSceneObject::Strafe(float distance) {
+    requireFinite(distance, "a distance");
+    TAffineVector p = position_.xyz() + RightVector() * distance;
+    requireFinite(p, "the new position");
+    SetPosition(p);
 }
 
 void TGLBaseSceneObject::TransformationChanged() {

@@ -96,6 +96,10 @@ public:
     // True for objects whose BuildList draws their children too (a compiled
     // group); the render pass then does not descend into them.
     virtual bool RendersChildren() const { return false; }
+    // The radius, in the object's local frame around its origin, of a sphere
+    // holding everything BuildList draws; negative when unknown, which keeps
+    // the object from ever being culled.
+    virtual float BoundingSphereRadius() const { return -1; }
 
     // --- time ---
     // One progress step for this object, then each child in order.

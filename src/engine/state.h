@@ -2,6 +2,7 @@
 // The five engine-wide slots every export reaches. Each drops its reference
 // when the component it names is freed.
 #include "platform/core/component.h"
+#include "platform/materials/material.h"
 #include "platform/render/memory_viewer.h"
 #include "platform/scene/cadencer.h"
 #include "platform/scene/scene.h"
@@ -11,7 +12,7 @@ namespace tv::engine {
 class Slots : public TComponent {
 public:
     TGLScene* scene = nullptr;
-    TComponent* activeMaterialLibrary = nullptr;  // a material library, or null
+    TGLMaterialLibrary* activeMaterialLibrary = nullptr;  // not owned; null: none
     TGLMemoryViewer* memoryViewer = nullptr;
     TGLCadencer* cadencer = nullptr;
     TEmpty* holder = nullptr;

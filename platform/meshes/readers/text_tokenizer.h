@@ -17,6 +17,7 @@
 //   uint64_t n = t.nextCount("vertex count", 3 * 2);   // each record needs >= 6 bytes
 //   t.error("face 4 names vertex 12 of 8");           // "<file>: line 17: face 4 ..."
 //
+// The tokenizer does not copy the text: the bytes must outlive it.
 // Lines end at LF, CRLF or a lone CR. Tokens are separated by spaces, tabs,
 // form feeds, vertical tabs and zero bytes. Numbers are parsed in the C
 // locale whatever the host's locale is; a leading '+' is accepted.

@@ -82,21 +82,19 @@ bool init() {
 
     const char* displayName = std::getenv("DISPLAY");
     if (displayName && *displayName) {
-        XInitThreads();
         p.x = XOpenDisplay(nullptr);
         if (p.x) {
             EGLDisplay d = hasClientExtension("EGL_EXT_platform_x11") || hasClientExtension("EGL_KHR_platform_x11")
                                ? platformDisplay(EGL_PLATFORM_X11_KHR, p.x)
                                : eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(p.x));
-            if (!initDisplay(p, d)) {
-                XCloseDisplay(p.x);
-                p.x = nullptr;
-            }
+            // The X connection stays open without EGL: viewer windows still
+            // need it, they just draw nothing.
+            initDisplay(p, d);
         }
     }
-    if (p.dpy == EGL_NO_DISPLAY && hasClientExtension("EGL_MESA_platform_surfaceless"))
+    if (p.dpy == EGL_NO_DISPLAY && !p.x && hasClientExtension("EGL_MESA_platform_surfaceless"))
         initDisplay(p, platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY));
-    if (p.dpy == EGL_NO_DISPLAY) initDisplay(p, eglGetDisplay(EGL_DEFAULT_DISPLAY));
+    if (p.dpy == EGL_NO_DISPLAY && !p.x) initDisplay(p, eglGetDisplay(EGL_DEFAULT_DISPLAY));
     if (p.dpy == EGL_NO_DISPLAY) {
         p.reason = "OpenGL is not available: no EGL display could be opened";
         return false;

@@ -1,0 +1,101 @@
+// Decodes a generated 2048 x 2048 photo-like picture, as a quality-90 JPEG and
+// as a 24-bit BMP, with our decoders and with stb_image on the same bytes in
+// the same run, and prints the median time per picture and the ratio.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "platform/images/picture.h"
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#endif
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_NO_STDIO
+#include <stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace {
+
+// Smooth shapes at several scales, a few hard edges and per-pixel grain of
+// the given amplitude: the grain sets how much the entropy decoder has to do
+// (strong grain is a high-ISO photo, faint grain a clean one).
+tv::TPicture photoLike(int size, double grainAmplitude) {
+    tv::TPicture p;
+    p.Width = p.Height = size;
+    p.SourceFormat = tv::TPictureFormat::bmp;
+    p.RGBA.resize(size_t(size) * size_t(size) * 4);
+    uint32_t seed = 12345;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            double grain = (double(seed >> 24) / 255.0 * 2.0 - 1.0) * grainAmplitude;
+            double u = double(x) / size, v = double(y) / size;
+            double base = 110 + 60 * std::sin(u * 7.0 + std::cos(v * 5.0)) + 40 * std::cos(v * 23.0 + u * 3.0);
+            bool inside = (u - 0.6) * (u - 0.6) + (v - 0.4) * (v - 0.4) < 0.05;
+            uint8_t* d = &p.RGBA[(size_t(y) * size_t(size) + size_t(x)) * 4];
+            d[0] = uint8_t(std::clamp(base + (inside ? 70 : 0) + grain, 0.0, 255.0));
+            d[1] = uint8_t(std::clamp(base * 0.8 + 30 * std::sin(u * 61.0) + grain, 0.0, 255.0));
+            d[2] = uint8_t(std::clamp(200 - base * 0.6 + (inside ? -50 : 20) + grain, 0.0, 255.0));
+            d[3] = 255;
+        }
+    return p;
+}
+
+double medianMs(int runs, const std::function<void()>& work) {
+    std::vector<double> t;
+    work();  // warm the caches and the allocator
+    for (int i = 0; i < runs; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        work();
+        t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+void compare(const char* name, const std::vector<uint8_t>& bytes, tv::TPictureFormat format, int runs) {
+    size_t sink = 0;
+    double ours = medianMs(runs, [&] {
+        tv::TPicture p = tv::decodePicture(bytes.data(), bytes.size(), format, name);
+        sink += p.RGBA[p.RGBA.size() / 2];
+    });
+    double stb = medianMs(runs, [&] {
+        int w = 0, h = 0, n = 0;
+        unsigned char* p = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 4);
+        if (!p) {
+            std::fprintf(stderr, "stb_image failed on %s: %s\n", name, stbi_failure_reason());
+            std::exit(1);
+        }
+        sink += p[size_t(w) * size_t(h) * 2];
+        stbi_image_free(p);
+    });
+    std::printf("2048x2048 %-24s %8zu bytes  ours %8.2f ms  stb_image %8.2f ms  stb/ours %5.2fx  (median of %d, %zu)\n", name,
+                bytes.size(), ours, stb, stb / ours, runs, sink % 10);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+    tv::TPicture grainy = photoLike(2048, 6.0);
+    tv::TPicture clean = photoLike(2048, 1.5);
+    compare("JPEG q90, strong grain", tv::encodePicture(grainy, tv::TPictureFormat::jpeg, 90), tv::TPictureFormat::jpeg,
+            runs);
+    compare("JPEG q90, faint grain", tv::encodePicture(clean, tv::TPictureFormat::jpeg, 90), tv::TPictureFormat::jpeg,
+            runs);
+    compare("JPEG q90, no grain", tv::encodePicture(photoLike(2048, 0.0), tv::TPictureFormat::jpeg, 90),
+            tv::TPictureFormat::jpeg, runs);
+    compare("BMP 24-bit", tv::encodePicture(grainy, tv::TPictureFormat::bmp), tv::TPictureFormat::bmp, runs);
+    return 0;
+}

@@ -1,0 +1,142 @@
+// Load times of real OBJ, PLY and STL files and of a generated 1-million-
+// triangle OBJ, through this engine and through assimp's importer with no
+// post-processing, on the same file bytes in the same run. (pond.0.ply is
+// left out: it is 69 bytes shorter than its header promises, which this
+// engine refuses.)
+//
+// Columns, each the median of several runs:
+//   parse   the reader alone on bytes already in memory
+//   load    what a host pays: a freeform's LoadFromFile (existence check,
+//           reading the file, parsing, normals when the file has none,
+//           tearing the previous model down), which the ratio is taken on
+//   assimp  Importer::ReadFile then FreeScene: reading, parsing and freeing
+//           the scene. The importer is made once per file outside the
+//           timing, as our reader registry is made once at start-up.
+//
+// `bench_meshes --profile FILE RUNS` loads FILE RUNS times through the
+// freeform path only, for a profiler to watch.
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files/file_access.h"
+#include "platform/meshes/freeform.h"
+#include "platform/meshes/vector_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class F>
+double medianMs(int runs, F f) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        auto a = std::chrono::steady_clock::now();
+        f();
+        auto b = std::chrono::steady_clock::now();
+        t.push_back(std::chrono::duration<double, std::milli>(b - a).count());
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+std::string generateObj(const fs::path& dir) {
+    // A 708 x 707 grid: 1,000,912 triangles, with texture coordinates and normals.
+    const int nx = 708, ny = 707;
+    std::string path = (dir / "bench_grid_1m.obj").string();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return {};
+    for (int y = 0; y <= ny; ++y)
+        for (int x = 0; x <= nx; ++x) std::fprintf(f, "v %d %d %.4f\n", x, y, 0.01 * ((x * 7 + y * 3) % 11));
+    for (int y = 0; y <= ny; ++y)
+        for (int x = 0; x <= nx; ++x) std::fprintf(f, "vt %.5f %.5f\n", double(x) / nx, double(y) / ny);
+    std::fprintf(f, "vn 0 0 1\n");
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            int a = y * (nx + 1) + x + 1, b = a + 1, c = a + nx + 1, d = c + 1;
+            std::fprintf(f, "f %d/%d/1 %d/%d/1 %d/%d/1\nf %d/%d/1 %d/%d/1 %d/%d/1\n", a, a, b, b, d, d, a, a, d, d, c, c);
+        }
+    std::fclose(f);
+    return path;
+}
+
+size_t trianglesOf(const tv::TMeshModel& m) {
+    size_t n = 0;
+    for (const auto& o : m.MeshObjects) n += static_cast<size_t>(o.TriangleCount());
+    return n;
+}
+
+size_t trianglesOf(const aiScene* s) {
+    size_t n = 0;
+    if (s)
+        for (unsigned i = 0; i < s->mNumMeshes; ++i)
+            for (unsigned f = 0; f < s->mMeshes[i]->mNumFaces; ++f)
+                if (s->mMeshes[i]->mFaces[f].mNumIndices >= 3) n += s->mMeshes[i]->mFaces[f].mNumIndices - 2;
+    return n;
+}
+
+int profile(const char* path, int runs) {
+    tv::TGLFreeForm ff(nullptr);
+    for (int i = 0; i < runs; ++i) ff.LoadFromFile(path);
+    std::printf("%d loads, %zu triangles\n", runs, trianglesOf(ff.Model()));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--profile") == 0) return profile(argv[2], std::atoi(argv[3]));
+
+    std::vector<std::string> files;
+    const fs::path root = "/usr/share/assimp/models";
+    for (const char* f : {"OBJ/spider.obj", "OBJ/WusonOBJ.obj", "PLY/Wuson.ply",
+                          "STL/Spider_ascii.stl", "STL/Spider_binary.stl", "STL/Wuson.stl"})
+        if (fs::exists(root / f)) files.push_back((root / f).string());
+    fs::path tmp = fs::temp_directory_path();
+    std::string big = generateObj(tmp);
+    if (!big.empty()) files.push_back(big);
+
+    std::printf("%-22s %9s %9s %9s %7s %10s %10s\n", "file", "parse ms", "load ms", "assimp ms", "ratio",
+                "triangles", "assimp tri");
+    for (const std::string& path : files) {
+        const bool isBig = path == big;
+        const int runs = isBig ? 5 : 41;
+        size_t tris = 0, theirTris = 0;
+
+        const std::vector<uint8_t> bytes = tv::files::loadFile(path);
+        const tv::VectorFileFormat& format = tv::findVectorFileFormat(path);
+        double parse = medianMs(runs, [&] {
+            tv::TMeshModel m;
+            format.Read(bytes, path, m);
+            tris = trianglesOf(m);
+        });
+
+        // A new freeform each run so that every run pays the whole load,
+        // the old model's teardown included.
+        double load = medianMs(runs, [&] {
+            tv::TGLFreeForm ff(nullptr);
+            ff.LoadFromFile(path);
+            tris = trianglesOf(ff.Model());
+        });
+
+        Assimp::Importer importer;
+        double theirs = medianMs(runs, [&] {
+            const aiScene* s = importer.ReadFile(path, 0);
+            if (!s) std::printf("assimp failed on %s: %s\n", path.c_str(), importer.GetErrorString());
+            theirTris = trianglesOf(s);
+            importer.FreeScene();
+        });
+        std::printf("%-22s %9.3f %9.3f %9.3f %7.3f %10zu %10zu\n", fs::path(path).filename().string().c_str(), parse,
+                    load, theirs, load / theirs, tris, theirTris);
+    }
+    if (!big.empty()) fs::remove(big);
+    return 0;
+}

@@ -1,0 +1,381 @@
+// Wavefront OBJ models with their MTL material libraries, and the Stripe
+// variant (".objf") whose "t" statements start a triangle strip and whose
+// "q" statements continue it.
+//
+// Each group ("g" or "o") becomes one mesh object; inside it, faces are kept
+// in one face group per material ("usemtl"), every strip in a face group of
+// its own. OBJ indexes positions, texture coordinates and normals separately;
+// the mesh model has one index per corner, so every distinct combination of
+// the three becomes one vertex of the mesh object.
+#include <charconv>
+#include <unordered_map>
+
+#include "platform/files/file_access.h"
+#include "platform/meshes/readers/reader_support.h"
+#include "platform/meshes/readers/text_tokenizer.h"
+#include "platform/meshes/vector_file.h"
+
+namespace tv {
+
+namespace {
+
+struct Corner {
+    int64_t v = 0, vt = 0, vn = 0;  // 1-based or negative as written; 0: absent
+};
+
+bool parseIndex(const char*& p, const char* end, int64_t& out) {
+    if (p < end && *p == '+') ++p;
+    auto [q, ec] = std::from_chars(p, end, out);
+    if (ec != std::errc()) return false;
+    p = q;
+    return true;
+}
+
+// "v", "v/vt", "v//vn" or "v/vt/vn".
+bool parseCorner(std::string_view tok, Corner& c) {
+    const char* p = tok.data();
+    const char* end = p + tok.size();
+    c = Corner{};
+    if (!parseIndex(p, end, c.v)) return false;
+    if (p == end) return true;
+    if (*p++ != '/') return false;
+    if (p < end && *p != '/' && !parseIndex(p, end, c.vt)) return false;
+    if (p == end) return true;
+    if (*p++ != '/') return false;
+    if (!parseIndex(p, end, c.vn)) return false;
+    return p == end;
+}
+
+// The mesh object of one group while it is being filled.
+struct Group {
+    size_t mesh = 0;  // index into the model's mesh objects
+    // Corner combinations already made into vertices: the first per position
+    // index, then a chain through `links`.
+    std::vector<int32_t> firstByPosition;
+    struct Link {
+        uint32_t vt, vn, vertex;
+        int32_t next;
+    };
+    std::vector<Link> links;
+    std::string material;
+    int faceGroup = -1;  // the triangle face group of `material`, once made
+};
+
+class ObjParser {
+public:
+    ObjParser(const std::vector<uint8_t>& bytes, const std::string& fileName, TMeshModel& out)
+        : t_(bytes, fileName), fileName_(fileName), model_(out) {}
+
+    void run() {
+        while (t_.nextLine()) {
+            std::string_view key = t_.word();
+            if (key.empty() || key[0] == '#') continue;
+            if (key == "v") vertex();
+            else if (key == "vt") texCoord();
+            else if (key == "vn") normal();
+            else if (key == "f" || key == "fo") face();
+            else if (key == "t") strip(true);
+            else if (key == "q") strip(false);
+            else if (key == "g" || key == "o") selectGroup(std::string(t_.rest()));
+            else if (key == "usemtl") useMaterial(std::string(t_.rest()));
+            else if (key == "mtllib") materialLibraries();
+            // Everything else (smoothing groups, points, lines, free-form
+            // geometry) draws nothing here.
+        }
+        finish();
+    }
+
+private:
+    void vertex() {
+        float x = t_.wordFloat("vertex x"), y = t_.wordFloat("vertex y"), z = t_.wordFloat("vertex z");
+        positions_.push_back({x, y, z});
+        // "v x y z r g b" (a common extension) or "v x y z w".
+        std::string_view a = t_.word();
+        if (a.empty()) return;
+        std::string_view b = t_.word(), c = t_.word();
+        if (b.empty()) return;  // a weight: positions are not homogeneous here
+        float r, g, bl;
+        if (!TextTokenizer::parseFloat(a, r) || !TextTokenizer::parseFloat(b, g) ||
+            !TextTokenizer::parseFloat(c, bl))
+            t_.error("vertex colour is not three numbers");
+        colours_.resize(positions_.size() - 1, TColorVector{1, 1, 1, 1});
+        colours_.push_back({r, g, bl, 1});
+    }
+    void texCoord() {
+        float s = t_.wordFloat("texture coordinate s");
+        float tt = t_.wordFloatOr(0, "texture coordinate t");
+        float r = t_.wordFloatOr(0, "texture coordinate r");
+        texCoords_.push_back({s, tt, r});
+    }
+    void normal() {
+        float x = t_.wordFloat("normal x"), y = t_.wordFloat("normal y"), z = t_.wordFloat("normal z");
+        normals_.push_back({x, y, z});
+    }
+
+    // A 1-based or relative index into a list of `count` elements, as 0-based.
+    uint32_t resolve(int64_t idx, size_t count, const char* what) {
+        int64_t r = idx > 0 ? idx - 1 : static_cast<int64_t>(count) + idx;
+        if (idx == 0 || r < 0 || r >= static_cast<int64_t>(count))
+            t_.error(std::string("face refers to ") + what + " " + std::to_string(idx) + " but " +
+                     std::to_string(count) + " are defined at this point");
+        return static_cast<uint32_t>(r);
+    }
+
+    uint32_t vertexFor(const Corner& c) {
+        Group& g = currentGroup();
+        TMeshObject& mesh = model_.MeshObjects[g.mesh];
+        uint32_t v = resolve(c.v, positions_.size(), "vertex");
+        uint32_t vt = c.vt ? resolve(c.vt, texCoords_.size(), "texture coordinate") + 1 : 0;
+        uint32_t vn = c.vn ? resolve(c.vn, normals_.size(), "normal") + 1 : 0;
+        if (g.firstByPosition.size() <= v) g.firstByPosition.resize(positions_.size(), -1);
+        for (int32_t l = g.firstByPosition[v]; l >= 0; l = g.links[static_cast<size_t>(l)].next) {
+            const Group::Link& link = g.links[static_cast<size_t>(l)];
+            if (link.vt == vt && link.vn == vn) return link.vertex;
+        }
+        uint32_t index = static_cast<uint32_t>(mesh.Vertices.size());
+        g.links.push_back({vt, vn, index, g.firstByPosition[v]});
+        g.firstByPosition[v] = static_cast<int32_t>(g.links.size() - 1);
+        mesh.Vertices.push_back(positions_[v]);
+        if (!colours_.empty()) mesh.Colors.push_back(v < colours_.size() ? colours_[v] : TColorVector{1, 1, 1, 1});
+        // Texture coordinates and normals are kept for every vertex once any
+        // corner of the mesh object has them.
+        if (vt || !mesh.TexCoords.empty()) {
+            mesh.TexCoords.resize(index, TAffineVector{0, 0, 0});
+            mesh.TexCoords.push_back(vt ? texCoords_[vt - 1] : TAffineVector{0, 0, 0});
+        }
+        if (vn || !mesh.Normals.empty()) {
+            mesh.Normals.resize(index, TAffineVector{0, 0, 0});
+            mesh.Normals.push_back(vn ? normals_[vn - 1] : TAffineVector{0, 0, 0});
+            if (!vn) missingNormals_ = true;
+        }
+        return index;
+    }
+
+    void readCorners() {
+        corners_.clear();
+        for (std::string_view tok = t_.word(); !tok.empty(); tok = t_.word()) {
+            Corner c;
+            if (!parseCorner(tok, c)) t_.error("face corner \"" + std::string(tok.substr(0, 40)) + "\" is not an index");
+            corners_.push_back(vertexFor(c));
+        }
+    }
+
+    void face() {
+        readCorners();
+        if (corners_.size() < 3) return;  // a face of fewer than three corners covers nothing
+        Group& g = currentGroup();
+        TMeshObject& mesh = model_.MeshObjects[g.mesh];
+        if (g.faceGroup < 0) {
+            triangleGroupIndex(mesh, g);
+        }
+        readers::appendFan(mesh.FaceGroups[static_cast<size_t>(g.faceGroup)].VertexIndices, corners_.data(),
+                           corners_.size());
+    }
+
+    void strip(bool start) {
+        readCorners();
+        Group& g = currentGroup();
+        TMeshObject& mesh = model_.MeshObjects[g.mesh];
+        if (start || stripGroup_ < 0 || stripMesh_ != g.mesh) {
+            TFaceGroup& fg = mesh.FaceGroups.emplace_back();
+            fg.Mode = TFaceGroupMeshMode::fgmmTriangleStrip;
+            fg.MaterialName = g.material;
+            stripGroup_ = static_cast<int>(mesh.FaceGroups.size() - 1);
+            stripMesh_ = g.mesh;
+        }
+        auto& idx = mesh.FaceGroups[static_cast<size_t>(stripGroup_)].VertexIndices;
+        idx.insert(idx.end(), corners_.begin(), corners_.end());
+    }
+
+    void triangleGroupIndex(TMeshObject& mesh, Group& g) {
+        for (size_t i = 0; i < mesh.FaceGroups.size(); ++i)
+            if (mesh.FaceGroups[i].Mode == TFaceGroupMeshMode::fgmmTriangles &&
+                mesh.FaceGroups[i].MaterialName == g.material) {
+                g.faceGroup = static_cast<int>(i);
+                return;
+            }
+        TFaceGroup& fg = mesh.FaceGroups.emplace_back();
+        fg.MaterialName = g.material;
+        g.faceGroup = static_cast<int>(mesh.FaceGroups.size() - 1);
+    }
+
+    // Mesh objects are made when their first face arrives, so that group
+    // statements without faces leave nothing behind.
+    Group& currentGroup() {
+        auto it = groups_.find(groupName_);
+        if (it == groups_.end()) {
+            Group g;
+            g.mesh = model_.MeshObjects.size();
+            g.material = material_;
+            TMeshObject& mesh = model_.MeshObjects.emplace_back();
+            mesh.Name = groupName_;
+            mesh.Mode = TMeshObjectMode::momFaceGroups;
+            it = groups_.emplace(groupName_, std::move(g)).first;
+        }
+        Group& g = it->second;
+        if (g.material != material_) {
+            g.material = material_;
+            g.faceGroup = -1;
+        }
+        return g;
+    }
+
+    void selectGroup(std::string name) {
+        groupName_ = name.empty() ? "default" : std::move(name);
+        stripGroup_ = -1;
+    }
+
+    void useMaterial(std::string name) {
+        material_ = std::move(name);
+        stripGroup_ = -1;
+    }
+
+    void materialLibraries() {
+        // Several names may follow; a name with spaces is taken whole when
+        // that is the only way it exists.
+        std::string whole(t_.rest());
+        std::vector<std::string> names;
+        if (files::fileExists(readers::besideModel(fileName_, whole)) || files::fileExists(whole)) {
+            names.push_back(whole);
+        } else {
+            TextTokenizer words(reinterpret_cast<const char*>(whole.data()), whole.size(), {});
+            for (std::string_view w = words.next(); !w.empty(); w = words.next()) names.emplace_back(w);
+        }
+        for (const std::string& n : names) loadMaterialLibrary(n);
+    }
+
+    void loadMaterialLibrary(const std::string& name) {
+        // A library that is missing leaves its materials undefined: the faces
+        // still load, and draw with whatever the library of the mesh offers.
+        std::string path = readers::besideModel(fileName_, name);
+        if (!files::fileExists(path)) path = name;
+        if (!files::fileExists(path)) return;
+        std::vector<uint8_t> bytes = files::loadFile(path);
+        parseMtl(bytes, path);
+    }
+
+    void parseMtl(const std::vector<uint8_t>& bytes, const std::string& path) {
+        TextTokenizer m(bytes, path);
+        TMeshMaterial* cur = nullptr;
+        auto colour = [&](TColorVector& c) {
+            std::string_view first = m.word();
+            if (first == "spectral" || first == "xyz" || first.empty()) return;
+            float r;
+            if (!TextTokenizer::parseFloat(first, r)) m.error("colour is not a number");
+            float g = m.wordFloatOr(r, "green"), b = m.wordFloatOr(g, "blue");
+            c = {r, g, b, c.w};
+        };
+        bool haveDissolve = false;
+        while (m.nextLine()) {
+            std::string_view key = m.word();
+            if (key.empty() || key[0] == '#') continue;
+            if (key == "newmtl") {
+                std::string name(m.rest());
+                cur = nullptr;
+                for (TMeshMaterial& mm : model_.Materials)
+                    if (mm.Name == name) cur = &mm;  // a redefinition updates the first
+                if (!cur) {
+                    cur = &model_.Materials.emplace_back();
+                    cur->Name = name;
+                }
+                haveDissolve = false;
+                continue;
+            }
+            if (!cur) continue;
+            if (key == "Ka") colour(cur->Ambient);
+            else if (key == "Kd") colour(cur->Diffuse);
+            else if (key == "Ks") colour(cur->Specular);
+            else if (key == "Ke") colour(cur->Emission);
+            else if (key == "Ns") {
+                // OBJ's exponent runs to 1000, OpenGL's to 128.
+                float ns = m.wordFloat("specular exponent");
+                cur->Shininess = std::min(128.0f, std::max(0.0f, ns * 128.0f / 1000.0f));
+            } else if (key == "d") {
+                std::string_view v = m.word();
+                if (v == "-halo") v = m.word();
+                float d;
+                if (!TextTokenizer::parseFloat(v, d)) m.error("dissolve is not a number");
+                cur->Diffuse.w = std::min(1.0f, std::max(0.0f, d));
+                haveDissolve = true;
+            } else if (key == "Tr") {
+                // Transparency, the opposite of dissolve; "d" wins when both are given.
+                float tr = m.wordFloat("transparency");
+                if (!haveDissolve) cur->Diffuse.w = std::min(1.0f, std::max(0.0f, 1.0f - tr));
+            } else if (key == "map_Kd") {
+                cur->TextureFile = mapFileName(m);
+            }
+        }
+    }
+
+    // The file name of a map statement: what follows the options, spaces kept.
+    static std::string mapFileName(TextTokenizer& m) {
+        static const struct {
+            const char* name;
+            int args;
+        } kOptions[] = {{"-blendu", 1}, {"-blendv", 1}, {"-bm", 1},   {"-boost", 1}, {"-cc", 1},
+                        {"-clamp", 1},  {"-imfchan", 1}, {"-mm", 2},  {"-o", 3},     {"-s", 3},
+                        {"-t", 3},      {"-texres", 1},  {"-type", 1}};
+        for (;;) {
+            size_t before = m.offset();
+            std::string_view w = m.word();
+            if (w.empty()) return {};
+            int args = -1;
+            for (const auto& o : kOptions)
+                if (w == o.name) args = o.args;
+            if (args < 0) {
+                // Not an option: the file name starts here.
+                TextTokenizer back(m.data() + before, m.remaining() + (m.offset() - before), {});
+                return std::string(back.rest());
+            }
+            // -o, -s and -t take one to three numbers.
+            for (int i = 0; i < args; ++i) {
+                size_t at = m.offset();
+                std::string_view a = m.word();
+                float f;
+                if (i > 0 && (args == 3) && !TextTokenizer::parseFloat(a, f)) {
+                    TextTokenizer back(m.data() + at, m.remaining() + (m.offset() - at), {});
+                    return std::string(back.rest());
+                }
+            }
+        }
+    }
+
+    void finish() {
+        for (TMeshObject& mesh : model_.MeshObjects) {
+            // Drop face groups that ended up empty (a strip statement with no corners).
+            std::erase_if(mesh.FaceGroups, [](const TFaceGroup& fg) { return fg.VertexIndices.empty(); });
+        }
+        if (missingNormals_)
+            for (TMeshObject& mesh : model_.MeshObjects)
+                if (!mesh.Normals.empty()) {
+                    // Some corners had normals and some had not: make them all
+                    // consistent rather than leave zero normals in the mix.
+                    mesh.Normals.clear();
+                }
+    }
+
+    TextTokenizer t_;
+    const std::string& fileName_;
+    TMeshModel& model_;
+
+    std::vector<TAffineVector> positions_, texCoords_, normals_;
+    std::vector<TColorVector> colours_;
+    std::unordered_map<std::string, Group> groups_;
+    std::string groupName_ = "default";
+    std::string material_;
+    std::vector<uint32_t> corners_;
+    int stripGroup_ = -1;
+    size_t stripMesh_ = 0;
+    bool missingNormals_ = false;
+};
+
+void readObj(const std::vector<uint8_t>& bytes, const std::string& fileName, TMeshModel& out) {
+    ObjParser(bytes, fileName, out).run();
+}
+
+const bool registeredObj = registerVectorFileFormat({"obj", "WaveFront model file", &readObj});
+const bool registeredObjf = registerVectorFileFormat({"objf", "Stripe model file", &readObj});
+
+}  // namespace
+
+}  // namespace tv

@@ -1,0 +1,15 @@
+#pragma once
+// The two questions a render to file may ask the user.
+#include <optional>
+#include <string>
+
+namespace tv::os {
+
+// The system's save-picture dialog; no value when the user cancels or no
+// dialog can be shown.
+std::optional<std::string> askSavePictureName();
+
+// A yes/no confirmation box; false when it cannot be shown.
+bool confirmYesNo(const std::string& text);
+
+}  // namespace tv::os

@@ -1,0 +1,53 @@
+#pragma once
+// The viewer's child window inside a window of the host.
+//
+// Linux: an X11 window on the engine's X connection (gl_context.h), with the
+// visual the GL contexts need; paint requests (Expose) arrive only when
+// processWindowEvents() runs, which the viewer exports call on entry.
+// Windows: a Win32 child window; WM_PAINT comes through the host's message
+// loop.
+#include <functional>
+#include <memory>
+
+namespace tv::os {
+
+class NativeChildWindow {
+public:
+    virtual ~NativeChildWindow() = default;
+    NativeChildWindow(const NativeChildWindow&) = delete;
+    NativeChildWindow& operator=(const NativeChildWindow&) = delete;
+
+    // Fails (tv::fail) when `parent` names no window.
+    static std::unique_ptr<NativeChildWindow> create(unsigned long long parent, int left, int top, int width,
+                                                     int height, bool visible);
+
+    virtual void setBounds(int left, int top, int width, int height) = 0;
+    virtual void setVisible(bool visible) = 0;
+    // What GLContext::createForWindow takes.
+    virtual unsigned long long nativeHandle() const = 0;
+
+    // Called for every paint request of the window.
+    std::function<void()> onPaint;
+
+protected:
+    NativeChildWindow() = default;
+};
+
+// Delivers the pending paint requests of every engine window (Linux); nothing
+// on Windows, where the host's message loop delivers them.
+void processWindowEvents();
+
+// While one lives, errors the window system reports for the engine's own
+// calls (a window the host already destroyed, say) are swallowed instead of
+// ending the process. Nothing on Windows.
+class WindowErrorTrap {
+public:
+    WindowErrorTrap();
+    ~WindowErrorTrap();
+    WindowErrorTrap(const WindowErrorTrap&) = delete;
+    WindowErrorTrap& operator=(const WindowErrorTrap&) = delete;
+    // True when an error arrived since construction (after syncing).
+    bool failed();
+};
+
+}  // namespace tv::os

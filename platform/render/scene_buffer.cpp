@@ -1,0 +1,325 @@
+#include "platform/render/scene_buffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/core/error.h"
+#include "platform/materials/texture.h"
+#include "platform/os/system_colors.h"
+#include "platform/os/timer.h"
+#include "platform/render/gl.h"
+#include "platform/render/render_pass.h"
+#include "platform/scene/camera.h"
+
+namespace tv {
+
+namespace {
+// More names than this never need a first selection buffer.
+constexpr int kMaxInitialPickCount = 1 << 16;
+
+struct RenderingFlag {
+    bool& flag;
+    explicit RenderingFlag(bool& f) : flag(f) { flag = true; }
+    ~RenderingFlag() { flag = false; }
+};
+}  // namespace
+
+TColorVector colourFromValue(int32_t value) {
+    if (value < 0) return colorFromRGB(os::systemColor(value & 0xFF));
+    return colorFromRGB(static_cast<uint32_t>(value) & 0x00FFFFFFu);
+}
+
+TGLSceneBuffer::TGLSceneBuffer() = default;
+
+TGLSceneBuffer::~TGLSceneBuffer() { dropContext(); }
+
+void TGLSceneBuffer::setContext(std::unique_ptr<os::GLContext> context) {
+    dropContext();
+    context_ = std::move(context);
+}
+
+void TGLSceneBuffer::dropContext() {
+    if (context_ && context_->makeCurrent()) target_.release();
+    target_.abandon();
+    context_.reset();
+    swapInterval_ = -1;
+}
+
+void TGLSceneBuffer::setViewportSize(int width, int height) {
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+}
+
+bool TGLSceneBuffer::makeCurrent() { return context_ && context_->makeCurrent(); }
+
+int TGLSceneBuffer::sampleCount() const {
+    switch (antiAliasing_) {
+        case TGLAntiAliasing::aa2x:
+        case TGLAntiAliasing::aa2xHQ:
+            return 2;
+        case TGLAntiAliasing::aa4x:
+        case TGLAntiAliasing::aa4xHQ:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+void TGLSceneBuffer::drawFrame(TRenderTarget& target, int width, int height, float dpi, bool record) {
+    target.bindForDrawing();
+    glViewport(0, 0, width, height);
+    // Whatever the last object left behind, the clear covers everything.
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const TColorVector bg = colourFromValue(BackgroundColor);
+    glClearColor(bg.x, bg.y, bg.z, 1);
+    glClearDepth(1);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (TGLCamera* cam = Camera) {
+        TGLRenderContextInfo rci;
+        rci.projectionMatrix = cam->ApplyPerspective(width, height, dpi);
+        rci.modelViewMatrix = cam->ViewMatrix();
+        rci.cameraPosition = cam->AbsolutePosition();
+        rci.cameraDirection = cam->AbsoluteVectorToTarget();
+        rci.viewportWidth = width;
+        rci.viewportHeight = height;
+        if (record) {
+            projection_ = rci.projectionMatrix;
+            modelView_ = rci.modelViewMatrix;
+            cameraPosition_ = rci.cameraPosition;
+        }
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(rci.projectionMatrix.data());
+        if (TGLScene* scene = cam->Scene()) {
+            TRenderPassSettings s;
+            s.lighting = Lighting;
+            s.ambient = AmbientColor;
+            s.fogEnable = FogEnable;
+            s.fogColor = FogEnvironment.FogColor;
+            s.fogStart = FogEnvironment.FogStart;
+            s.fogEnd = FogEnvironment.FogEnd;
+            renderScene(*scene, rci, s);
+        }
+    }
+    target.resolve();
+}
+
+void TGLSceneBuffer::render() {
+    if (!context_ || rendering_) return;
+    RenderingFlag flag(rendering_);
+    if (!makeCurrent()) return;
+    if (frames_ == 0) firstCounter_ = os::performanceCounterSeconds();
+    if (!target_.ensure(width_, height_, sampleCount())) return;
+    drawFrame(target_, target_.width(), target_.height(), kScreenDpi, true);
+    if (context_->isWindowContext()) {
+        const int interval = VSync == TVSyncMode::vsmSync ? 1 : 0;
+        if (interval != swapInterval_) {
+            context_->setSwapInterval(interval);
+            swapInterval_ = interval;
+        }
+        target_.presentToWindow(width_, height_);
+        context_->swap();
+        target_.bindForReading();
+    }
+    ++frames_;
+    const double elapsed = os::performanceCounterSeconds() - firstCounter_;
+    fps_ = elapsed > 0 ? frames_ / elapsed : 0;
+}
+
+TPicture TGLSceneBuffer::renderToPicture(int width, int height, float dpi) {
+    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
+        int64_t(width) * height > kMaxPicturePixels)
+        fail("A picture of " + std::to_string(width) + " x " + std::to_string(height) +
+             " pixels cannot be rendered: each side must be from 1 to " + std::to_string(kMaxPictureSide));
+    if (!context_) fail("The viewer has no OpenGL context to render the picture with");
+    if (rendering_) fail("The viewer is already rendering");
+    RenderingFlag flag(rendering_);
+    if (!makeCurrent()) fail("The viewer's OpenGL context cannot be made current");
+    const int limit = maxRenderbufferSize();
+    if (width > limit || height > limit)
+        fail("A picture of " + std::to_string(width) + " x " + std::to_string(height) +
+             " pixels is larger than this OpenGL allows (" + std::to_string(limit) + " a side)");
+    TRenderTarget target;
+    if (!target.ensure(width, height, sampleCount())) {
+        target.release();
+        fail("The off-screen buffer for the picture could not be created");
+    }
+    drawFrame(target, width, height, dpi, false);
+    TPicture pic;
+    pic.Width = width;
+    pic.Height = height;
+    pic.RGBA.resize(size_t(width) * size_t(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pic.RGBA.data());
+    target.release();
+    if (target_.valid()) target_.bindForReading();
+    // GL rows run bottom-up, pictures top-down.
+    const size_t row = size_t(width) * 4;
+    std::vector<uint8_t> tmp(row);
+    for (int y = 0; y < height / 2; ++y) {
+        uint8_t* a = pic.RGBA.data() + size_t(y) * row;
+        uint8_t* b = pic.RGBA.data() + size_t(height - 1 - y) * row;
+        std::copy(a, a + row, tmp.data());
+        std::copy(b, b + row, a);
+        std::copy(tmp.data(), tmp.data() + row, b);
+    }
+    for (size_t i = 3; i < pic.RGBA.size(); i += 4) pic.RGBA[i] = 255;
+    return pic;
+}
+
+void TGLSceneBuffer::requirePixel(int x, int yTopDown) const {
+    const int w = target_.width(), h = target_.height();
+    if (x < 0 || x >= w || yTopDown < 1 || yTopDown > h)
+        fail("Pixel (" + std::to_string(x) + ", " + std::to_string(yTopDown) + ") lies outside the viewer's " +
+             std::to_string(w) + " x " + std::to_string(h) + " frame (x from 0 to " + std::to_string(w - 1) +
+             ", y from 1 to " + std::to_string(h) + ")");
+}
+
+uint32_t TGLSceneBuffer::pixelColor(int x, int yTopDown) {
+    if (!Camera || !context_ || !target_.valid()) return 0;
+    requirePixel(x, yTopDown);
+    if (!makeCurrent()) return 0;
+    target_.bindForReading();
+    uint8_t px[4] = {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, target_.height() - yTopDown, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    return uint32_t(px[0]) | (uint32_t(px[1]) << 8) | (uint32_t(px[2]) << 16);
+}
+
+float TGLSceneBuffer::pixelDepth(int x, int yTopDown) {
+    if (!Camera || !context_ || !target_.valid()) return 0;
+    requirePixel(x, yTopDown);
+    if (!makeCurrent()) return 0;
+    target_.bindForReading();
+    float d = 0;
+    glReadPixels(x, target_.height() - yTopDown, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &d);
+    return d;
+}
+
+TAffineVector TGLSceneBuffer::screenToWorld(const TAffineVector& window) const {
+    if (!Camera) return window;
+    TAffineVector world;
+    if (!unprojectPoint(window, modelView_, projection_, {0, 0, width_, height_}, world))
+        fail("The last render's view cannot be inverted (render the viewer first)");
+    return world;
+}
+
+TAffineVector TGLSceneBuffer::worldToScreen(const TAffineVector& world) const {
+    if (!Camera) return world;
+    TAffineVector window;
+    if (!projectPoint(world, modelView_, projection_, {0, 0, width_, height_}, window))
+        fail("The point has no image on the screen");
+    return window;
+}
+
+std::vector<TPickHit> TGLSceneBuffer::pick(double cx, double cy, double w, double h, int expectedCount) {
+    std::vector<TPickHit> hits;
+    TGLCamera* cam = Camera;
+    if (!cam || !context_ || rendering_ || !cam->Scene()) return hits;
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(w) || !std::isfinite(h)) return hits;
+    RenderingFlag flag(rendering_);
+    if (!makeCurrent()) return hits;
+    const int W = std::max(width_, 1), H = std::max(height_, 1);
+    if (!target_.ensure(W, H, sampleCount())) return hits;
+    target_.bindForDrawing();
+    glViewport(0, 0, W, H);
+
+    TGLRenderContextInfo rci;
+    rci.projectionMatrix = cam->ApplyPerspective(W, H, kScreenDpi);
+    rci.modelViewMatrix = cam->ViewMatrix();
+    rci.cameraPosition = cam->AbsolutePosition();
+    rci.cameraDirection = cam->AbsoluteVectorToTarget();
+    rci.viewportWidth = W;
+    rci.viewportHeight = H;
+    rci.selecting = true;
+    TRenderPassSettings settings;
+    settings.lighting = false;
+
+    // Each of our hit records holds one name: 4 words.
+    size_t words = size_t(std::clamp(expectedCount, 8, kMaxInitialPickCount)) * 4;
+    std::vector<GLuint> buffer;
+    std::vector<TGLBaseSceneObject*> names;
+    GLint count = -1;
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        buffer.assign(words, 0);
+        names.clear();
+        glSelectBuffer(static_cast<GLsizei>(words), buffer.data());
+        glRenderMode(GL_SELECT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        GLint vp[4] = {0, 0, W, H};
+        gluPickMatrix(cx, cy, std::max(w, 1.0), std::max(h, 1.0), vp);
+        glMultMatrixf(rci.projectionMatrix.data());
+        renderScene(*cam->Scene(), rci, settings, &names);
+        count = glRenderMode(GL_RENDER);
+        if (count >= 0) break;
+        // Every name fits in one record, so this ends once the buffer holds
+        // a record per drawn object.
+        words = std::max(words * 2, names.size() * 4 + 16);
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(projection_.data());
+    if (count <= 0) return hits;
+    size_t p = 0;
+    for (GLint i = 0; i < count && p + 3 <= buffer.size(); ++i) {
+        GLuint n = buffer[p];
+        if (p + 3 + n > buffer.size()) break;
+        double zmin = buffer[p + 1] / 4294967295.0, zmax = buffer[p + 2] / 4294967295.0;
+        if (n > 0) {
+            GLuint name = buffer[p + 3 + n - 1];
+            if (name < names.size()) {
+                TGLBaseSceneObject* obj = names[name];
+                auto it = std::find_if(hits.begin(), hits.end(), [&](const TPickHit& hh) { return hh.object == obj; });
+                if (it == hits.end())
+                    hits.push_back({obj, zmin, zmax});
+                else {
+                    it->minDepth = std::min(it->minDepth, zmin);
+                    it->maxDepth = std::max(it->maxDepth, zmax);
+                }
+            }
+        }
+        p += 3 + n;
+    }
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const TPickHit& a, const TPickHit& b) { return a.minDepth < b.minDepth; });
+    return hits;
+}
+
+void TGLSceneBuffer::copyToTexture(TGLTexture& texture) {
+    if (!context_ || !target_.valid() || !makeCurrent()) return;
+    const int W = target_.width(), H = target_.height();
+    target_.bindForReading();
+    if (texture.Handle() == 0) {
+        TPicture pic;
+        pic.Width = W;
+        pic.Height = H;
+        pic.RGBA.resize(size_t(W) * size_t(H) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        const size_t row = size_t(W) * 4;
+        // Read bottom-up rows into a top-down picture.
+        for (int y = 0; y < H; ++y)
+            glReadPixels(0, y, W, 1, GL_RGBA, GL_UNSIGNED_BYTE, pic.RGBA.data() + size_t(H - 1 - y) * row);
+        for (size_t i = 3; i < pic.RGBA.size(); i += 4) pic.RGBA[i] = 255;
+        TGLPersistentImage* image = texture.persistentImage();
+        if (!image) {
+            texture.SetImageClassName(TGLPersistentImage::ClassName);
+            image = texture.persistentImage();
+        }
+        if (!image) fail("The texture cannot take a picture");
+        image->SetPicture(std::move(pic));
+        texture.MinFilter = TGLMinFilter::miLinear;
+        texture.prepareHandle();
+        return;
+    }
+    GLint tw = 0, th = 0;
+    glBindTexture(GL_TEXTURE_2D, texture.Handle());
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &tw);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &th);
+    const int cw = std::min(W, static_cast<int>(tw)), ch = std::min(H, static_cast<int>(th));
+    if (cw > 0 && ch > 0) glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, cw, ch);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+}  // namespace tv

@@ -1,0 +1,49 @@
+#include "platform/scene/primitives/scene_object.h"
+
+#include <algorithm>
+
+namespace tv {
+
+const TPrimitiveGeometry& TGLSceneObject::Geometry() const {
+    if (!geometryValid_) {
+        geometry_.clear();
+        buildGeometry(geometry_);
+        geometry_.orientToNormals();
+        radius_ = 0;
+        for (const TAffineVector& v : geometry_.vertices) radius_ = std::max(radius_, length(v));
+        geometryValid_ = true;
+    }
+    return geometry_;
+}
+
+float TGLSceneObject::BoundingSphereRadius() const {
+    Geometry();
+    return radius_;
+}
+
+void TGLSceneObject::BuildList(TGLRenderContextInfo& rci) {
+    (void)rci;
+    drawGeometry(Geometry());
+}
+
+void TGLSceneObject::geometryChanged() {
+    geometryValid_ = false;
+    StructureChanged();
+}
+
+void TGLQuadricObject::SetNormalDirection(TNormalDirection d) {
+    if (d == normalDirection_) return;
+    normalDirection_ = d;
+    geometryChanged();
+}
+
+void TGLQuadricObject::applyNormalDirection(TPrimitiveGeometry& g) const {
+    if (normalDirection_ == TNormalDirection::ndInside) g.invert();
+}
+
+float finiteLength(float v, const char* what) {
+    requireFinite(v, what);
+    return v;
+}
+
+}  // namespace tv

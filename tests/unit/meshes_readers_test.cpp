@@ -1,0 +1,291 @@
+// The text and binary readers on small generated files: what they build, and
+// the clear failures for files that promise more than they hold.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/meshes/readers/text_tokenizer.h"
+#include "tests/unit/meshes_test_support.h"
+
+using namespace tv;
+using meshtest::bytesOf;
+using meshtest::readError;
+using meshtest::readText;
+
+namespace {
+
+void put(std::vector<uint8_t>& b, const void* p, size_t n) {
+    const auto* c = static_cast<const uint8_t*>(p);
+    b.insert(b.end(), c, c + n);
+}
+template <class T>
+void putLE(std::vector<uint8_t>& b, T v) { put(b, &v, sizeof v); }
+template <class T>
+void putBE(std::vector<uint8_t>& b, T v) {
+    uint8_t tmp[sizeof v];
+    std::memcpy(tmp, &v, sizeof v);
+    for (size_t i = sizeof v; i-- > 0;) b.push_back(tmp[i]);
+}
+
+std::vector<uint8_t> binaryStl(uint32_t count, uint32_t written, const char* header = "solid binary") {
+    std::vector<uint8_t> b(80, 0);
+    std::memcpy(b.data(), header, std::strlen(header));
+    putLE(b, count);
+    for (uint32_t i = 0; i < written; ++i) {
+        float f[12] = {0, 0, 0, 0, 0, float(i), 1, 0, float(i), 0, 1, float(i)};
+        put(b, f, sizeof f);
+        putLE<uint16_t>(b, 0);
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST(MeshesTokenizer, LinesTokensAndNumbers) {
+    std::string text = "\xEF\xBB\xBFv 1 +2.5e1\r\n\r\nf  1/2\t3\rlast";
+    std::vector<uint8_t> bytes = bytesOf(text);
+    TextTokenizer t(bytes, "t.txt");
+    ASSERT_TRUE(t.nextLine());
+    EXPECT_EQ(t.word(), "v");
+    EXPECT_EQ(t.wordFloat("x"), 1.0f);
+    EXPECT_EQ(t.wordFloat("y"), 25.0f);
+    EXPECT_EQ(t.word(), "");
+    ASSERT_TRUE(t.nextLine());
+    EXPECT_TRUE(t.lineDone());
+    ASSERT_TRUE(t.nextLine());
+    EXPECT_EQ(t.line(), 3);
+    EXPECT_EQ(t.rest(), "f  1/2\t3");
+    ASSERT_TRUE(t.nextLine());
+    EXPECT_EQ(t.word(), "last");
+    EXPECT_FALSE(t.nextLine());
+
+    for (const char* bad : {"nan", "inf", "1e99", "1.5x", "", "--1"}) {
+        float f;
+        EXPECT_FALSE(TextTokenizer::parseFloat(bad, f)) << bad;
+    }
+    std::vector<uint8_t> small = bytesOf("3\n 4 ");
+    TextTokenizer s(small, "s.txt");
+    EXPECT_THROW(s.nextCount("count", 1000), EngineError);
+    try {
+        std::vector<uint8_t> three = bytesOf("a\nb\nzz");
+        TextTokenizer u(three, "u.txt");
+        u.next(), u.next();
+        u.nextFloat("a height");
+        ADD_FAILURE();
+    } catch (const EngineError& e) {
+        EXPECT_STREQ(e.what(), "u.txt: line 3: expected a height as a finite number, found \"zz\"");
+    }
+}
+
+TEST(MeshesObj, GroupsMaterialsNegativeIndicesAndCornerForms) {
+    TMeshModel m = readText("m.obj",
+                            "# two groups\n"
+                            "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                            "vt 0 0\nvt 1 0\nvt 1 1\nvn 0 0 1\n"
+                            "g first\nusemtl red\nf 1/1/1 2/2/1 3/3/1\n"
+                            "usemtl blue\nf -4//-1 -2//-1 -1//-1\n"
+                            "g second\nf 1 2 3 4\n"
+                            "g first\nusemtl red\nf 1/1 3/3 4/1\n");
+    ASSERT_EQ(m.MeshObjects.size(), 2u);
+    const TMeshObject& a = m.MeshObjects[0];
+    EXPECT_EQ(a.Name, "first");
+    ASSERT_EQ(a.FaceGroups.size(), 2u);
+    EXPECT_EQ(a.FaceGroups[0].MaterialName, "red");
+    EXPECT_EQ(a.FaceGroups[0].TriangleCount(), 2);
+    EXPECT_EQ(a.FaceGroups[1].MaterialName, "blue");
+    // -4 is vertex 1, -2 vertex 3, -1 vertex 4 at that point of the file.
+    const auto& blue = a.FaceGroups[1].VertexIndices;
+    EXPECT_EQ(a.Vertices[blue[0]], (TAffineVector{0, 0, 0}));
+    EXPECT_EQ(a.Vertices[blue[1]], (TAffineVector{1, 1, 0}));
+    EXPECT_EQ(a.Vertices[blue[2]], (TAffineVector{0, 1, 0}));
+    // The quad of the second group is a fan of two triangles over 4 vertices.
+    EXPECT_EQ(m.MeshObjects[1].TriangleCount(), 2);
+    EXPECT_EQ(m.MeshObjects[1].Vertices.size(), 4u);
+}
+
+TEST(MeshesObj, StripeStripsContinueOverQLines) {
+    TMeshModel m = readText("s.objf", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 2 0 0\nt 1 2 3\nq 4\nq 5\nt 1 2 3\n");
+    ASSERT_EQ(m.MeshObjects.size(), 1u);
+    ASSERT_EQ(m.MeshObjects[0].FaceGroups.size(), 2u);
+    EXPECT_EQ(m.MeshObjects[0].FaceGroups[0].Mode, TFaceGroupMeshMode::fgmmTriangleStrip);
+    EXPECT_EQ(m.MeshObjects[0].FaceGroups[0].VertexIndices.size(), 5u);
+    EXPECT_EQ(m.MeshObjects[0].FaceGroups[1].TriangleCount(), 1);
+}
+
+TEST(MeshesObj, BadIndicesFailNamingTheLine) {
+    struct Case {
+        const char* text;
+        const char* expect;
+    } cases[] = {
+        {"v 0 0 0\nf 1 2 3\n", "line 2: face refers to vertex 2 but 1 are defined"},
+        {"v 0 0 0\nv 0 0 0\nv 0 0 0\nf 0 1 2\n", "refers to vertex 0"},
+        {"v 0 0 0\nv 0 0 0\nv 0 0 0\nf -4 1 2\n", "refers to vertex -4"},
+        {"v 0 0 0\nv 0 0 0\nv 0 0 0\nf 1/5 2 3\n", "texture coordinate 5"},
+        {"v 0 0 0\nv 0 0 0\nv 0 0 0\nf 1 2 x\n", "line 4: face corner \"x\""},
+        {"v 0 nan 0\n", "line 1: expected vertex y"},
+    };
+    for (const Case& c : cases) {
+        std::string err = readError("bad.obj", bytesOf(c.text));
+        EXPECT_NE(err.find(c.expect), std::string::npos) << c.text << " -> " << err;
+        EXPECT_EQ(err.rfind("bad.obj: ", 0), 0u) << err;
+    }
+}
+
+TEST(MeshesStl, AsciiAndBinaryToldApartBySize) {
+    TMeshModel a = readText("a.stl",
+                            "solid one\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 1 0 0\n"
+                            "   vertex 0 1 0\n  endloop\n endfacet\nendsolid one\n"
+                            "SOLID two\nFACET NORMAL 0 0 0\nOUTER LOOP\nVERTEX 0 0 0\nVERTEX 0 1 0\nVERTEX 1 0 0\n"
+                            "ENDLOOP\nENDFACET\nENDSOLID\n");
+    ASSERT_EQ(a.MeshObjects.size(), 2u);
+    EXPECT_EQ(a.MeshObjects[0].Name, "one");
+    EXPECT_EQ(meshtest::triangles(a), 2);
+    // A zero stored normal is rebuilt from the winding.
+    EXPECT_EQ(a.MeshObjects[1].Normals[0], (TAffineVector{0, 0, -1}));
+
+    // A binary file whose header starts with "solid" is still binary.
+    TMeshModel b = meshtest::readBytes("b.stl", binaryStl(3, 3));
+    ASSERT_EQ(b.MeshObjects.size(), 1u);
+    EXPECT_EQ(b.MeshObjects[0].TriangleCount(), 3);
+    EXPECT_EQ(b.MeshObjects[0].Normals[0], (TAffineVector{0, 0, 1}));
+
+    std::string err = readError("t.stl", binaryStl(1000, 2, "exported"));
+    EXPECT_NE(err.find("promises 1000 records"), std::string::npos) << err;
+    err = readError("t.stl", bytesOf("solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nendloop\n"));
+    EXPECT_NE(err.find("expected \"vertex\""), std::string::npos) << err;
+}
+
+TEST(MeshesPly, AsciiAndBothBinaryByteOrders) {
+    const std::string header =
+        "ply\nformat %s 1.0\ncomment made by a test\nelement vertex 4\nproperty float x\nproperty float y\n"
+        "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
+        "element edge 1\nproperty int a\nproperty int b\n"
+        "element face 2\nproperty list uchar int vertex_indices\nend_header\n";
+    auto headerFor = [&](const char* fmt) {
+        std::string h = header;
+        h.replace(h.find("%s"), 2, fmt);
+        return h;
+    };
+    TMeshModel a = readText("a.ply", headerFor("ascii") +
+                                         "0 0 0 255 0 0\n1 0 0 0 255 0\n1 1 0 0 0 255\n0 1 0 0 0 0\n"
+                                         "0 1\n4 0 1 2 3\n3 0 2 3\n");
+    for (bool big : {false, true}) {
+        std::vector<uint8_t> b = bytesOf(headerFor(big ? "binary_big_endian" : "binary_little_endian"));
+        float v[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        uint8_t rgb[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}};
+        for (int i = 0; i < 4; ++i) {
+            for (float f : v[i]) big ? putBE(b, f) : putLE(b, f);
+            put(b, rgb[i], 3);
+        }
+        for (int32_t e : {0, 1}) big ? putBE(b, e) : putLE(b, e);
+        b.push_back(4);
+        for (int32_t k : {0, 1, 2, 3}) big ? putBE(b, k) : putLE(b, k);
+        b.push_back(3);
+        for (int32_t k : {0, 2, 3}) big ? putBE(b, k) : putLE(b, k);
+        TMeshModel m = meshtest::readBytes("b.ply", b);
+        ASSERT_EQ(m.MeshObjects.size(), 1u);
+        EXPECT_EQ(m.MeshObjects[0].Vertices, a.MeshObjects[0].Vertices) << big;
+        EXPECT_EQ(m.MeshObjects[0].FaceGroups[0].VertexIndices, a.MeshObjects[0].FaceGroups[0].VertexIndices);
+    }
+    EXPECT_EQ(a.MeshObjects[0].TriangleCount(), 3);
+    EXPECT_EQ(a.MeshObjects[0].Colors[1], (TColorVector{0, 1, 0, 1}));
+
+    struct Case {
+        std::string text;
+        const char* expect;
+    } cases[] = {
+        {"ply\nformat ascii 1.0\nelement vertex 99999\nproperty float x\nproperty float y\nproperty float z\n"
+         "end_header\n0 0 0\n", "promises 99999 records"},
+        {"ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nproperty float z\n"
+         "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n3 0 0 7\n",
+         "refers to vertex 7"},
+        {"ply\nformat ascii 1.0\nelement vertex 1\n", "no \"end_header\""},
+        {"plx\n", "not a PLY file"},
+    };
+    for (const Case& c : cases) {
+        std::string err = readError("c.ply", bytesOf(c.text));
+        EXPECT_NE(err.find(c.expect), std::string::npos) << err;
+    }
+}
+
+TEST(MeshesGts, FacesFollowTheirOrderedEdges) {
+    // A square of two triangles; the second face lists its edges so that the
+    // corner order must come from the shared vertices.
+    TMeshModel m = readText("s.gts",
+                            "# square\n4 5 2 GtsSurface GtsFace GtsEdge GtsVertex\n"
+                            "0 0 0\n1 0 0\n1 1 0\n0 1 0\n"
+                            "1 2\n2 3\n3 1\n3 4\n4 1\n"
+                            "1 2 3\n3 4 5\n");
+    ASSERT_EQ(m.MeshObjects.size(), 1u);
+    const auto& idx = m.MeshObjects[0].FaceGroups[0].VertexIndices;
+    ASSERT_EQ(idx.size(), 6u);
+    EXPECT_EQ((std::vector<uint32_t>(idx.begin(), idx.begin() + 3)), (std::vector<uint32_t>{0, 1, 2}));
+    // Both faces face +Z: their computed normals agree.
+    EXPECT_NEAR(m.MeshObjects[0].Normals[3].z, 1.0f, 1e-6);
+
+    for (const char* bad : {"3 3 1\n0 0 0\n1 0 0\n0 1 0\n1 2\n2 3\n3 9\n1 2 3\n",
+                            "3 3 1\n0 0 0\n1 0 0\n0 1 0\n1 2\n2 3\n1 3\n1 1 2\n",
+                            "300000 3 1\n0 0 0\n"}) {
+        EXPECT_NE(readError("b.gts", bytesOf(bad)), "") << bad;
+    }
+}
+
+TEST(MeshesTin, GroupsBecomeMeshObjectsFacingUp) {
+    TMeshModel m = readText("t.tin",
+                            "TIN\nBEGT\nTNAM ground\nVERT 3\n0 0 5 0\n0 1 5 0\n1 0 6 1\nTRI 1\n1 2 3\nENDT\n"
+                            "BEGT\nVERT 2\n0 0 0\n1 1 1\nENDT\n");
+    ASSERT_EQ(m.MeshObjects.size(), 2u);
+    EXPECT_EQ(m.MeshObjects[0].Name, "ground");
+    const auto& v = m.MeshObjects[0].Vertices;
+    const auto& i = m.MeshObjects[0].FaceGroups[0].VertexIndices;
+    // Written clockwise seen from above; turned to face +Z.
+    EXPECT_GT(cross(v[i[1]] - v[i[0]], v[i[2]] - v[i[0]]).z, 0);
+    EXPECT_EQ(m.MeshObjects[1].TriangleCount(), 0);
+
+    EXPECT_NE(readError("b.tin", bytesOf("TIN\nBEGT\nVERT 2\n0 0 0\n1 1 1\nTRI 1\n1 2 3\nENDT\n")).find("vertex 3"),
+              std::string::npos);
+    EXPECT_NE(readError("b.tin", bytesOf("XYZ\n")).find("not a TIN file"), std::string::npos);
+    EXPECT_NE(readError("b.tin", bytesOf("TIN\nBEGT\nVERT 9999999\n")).find("promises"), std::string::npos);
+}
+
+TEST(MeshesNurbs, PatchesAreTessellatedOnTheirSurface) {
+    // A rational quadratic quarter circle swept along z: every tessellated
+    // point lies at distance 1 from the z axis.
+    const double w = std::sqrt(0.5);
+    std::string text = "nurbs 1\nsurface arc\n order 3 2\n size 3 2\n resolution 8 2\n material stone\n"
+                       " knots_u 0 0 0\n 1 1 1\n points\n";
+    for (int j = 0; j < 2; ++j) {
+        text += "1 0 " + std::to_string(j) + " 1\n";
+        text += "1 1 " + std::to_string(j) + " " + std::to_string(w) + "\n";
+        text += "0 1 " + std::to_string(j) + " 1\n";
+    }
+    text += "end\n";
+    TMeshModel m = readText("a.nurbs", text);
+    ASSERT_EQ(m.MeshObjects.size(), 1u);
+    const TMeshObject& o = m.MeshObjects[0];
+    EXPECT_EQ(o.Vertices.size(), 9u * 3u);
+    EXPECT_EQ(o.TriangleCount(), 2 * 8 * 2);
+    EXPECT_EQ(o.FaceGroups[0].MaterialName, "stone");
+    ASSERT_EQ(m.Materials.size(), 1u);
+    for (const TAffineVector& p : o.Vertices) EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 1e-5);
+    EXPECT_NEAR(o.Vertices[4].x, std::sqrt(0.5), 1e-5);  // the middle of the arc
+
+    struct Case {
+        const char* text;
+        const char* expect;
+    } cases[] = {
+        {"nurbs 2\n", "version"},
+        {"nurbs 1\nsurface\norder 2 2\nsize 2 2\npoints\n0 0 0\n1 0 0\n0 1 0 -1\n1 1 0\nend\n", "weight"},
+        {"nurbs 1\nsurface\norder 2 2\nsize 2 2\nknots_u 0 1 0 1\n", "decrease"},
+        {"nurbs 1\nsurface\norder 2 2\nsize 2 2\nknots_u 0 0 0 0\npoints\n0 0 0\n1 0 0\n0 1 0\n1 1 0\nend\n",
+         "empty parameter range"},
+        {"nurbs 1\nsurface\norder 2 2\nsize 1000 1000\npoints\n0 0 0\n", "promises"},
+        {"nurbs 1\nsurface\norder 40 2\n", "outside 2..16"},
+        {"nurbs 1\nsurface\norder 2 2\nsize 2 2\nend\n", "without its \"points\""},
+    };
+    for (const Case& c : cases) {
+        std::string err = readError("c.nurbs", bytesOf(c.text));
+        EXPECT_NE(err.find(c.expect), std::string::npos) << c.text << " -> " << err;
+    }
+}
