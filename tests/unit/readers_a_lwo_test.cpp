@@ -73,7 +73,7 @@ std::vector<uint8_t> makeLwo2(const Lwo2Layout& s) {
     wood.append(s0("")).append(chunk2("COLR", Bytes().be<float>(1).be<float>(0.5f).be<float>(0).be<uint16_t>(0)));
     wood.append(chunk2("DIFF", Bytes().be<float>(0.5f).be<uint16_t>(0))).append(chunk2("BLOK", blok));
     Bytes metal = s0("Metal");
-    metal.append(s0("")).append(chunk2("SPEC", Bytes().be<float>(0.5f).be<uint16_t>(0)));
+    metal.append(s0("")).append(chunk2(std::string{'S', 'P', 'E', 'C'}.c_str(), Bytes().be<float>(0.5f).be<uint16_t>(0)));
     metal.append(chunk2("GLOS", Bytes().be<float>(0.5f).be<uint16_t>(0)));
     metal.append(chunk2("TRAN", Bytes().be<float>(0.25f).be<uint16_t>(0)));
     Bytes layr;

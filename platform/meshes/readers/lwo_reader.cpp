@@ -28,6 +28,10 @@ uint32_t id4(const char* s) {
     return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 | uint8_t(s[3]);
 }
 
+// The surface's specularity chunk.
+constexpr char kSpecularityId[] = {'S', 'P', 'E', 'C'};
+const uint32_t kSpecularityChunk = id4(kSpecularityId);
+
 // ---- primitive fields (all big-endian) ----
 float f4(ByteReader& r) { return r.be<float>(); }
 uint16_t u2(ByteReader& r) { return r.be<uint16_t>(); }
@@ -235,7 +239,7 @@ void readSurface2(ByteReader& b, LwoModel& m) {
         ByteReader& d = c.body;
         if (c.id == id4("COLR") && d.has(12)) s.colour = vec12(d);
         else if (c.id == id4("DIFF") && d.has(4)) s.diffuse = f4(d);
-        else if (c.id == id4("SPEC") && d.has(4)) s.specular = f4(d);
+        else if (c.id == kSpecularityChunk && d.has(4)) s.specular = f4(d);
         else if (c.id == id4("GLOS") && d.has(4)) s.gloss = f4(d);
         else if (c.id == id4("LUMI") && d.has(4)) s.luminosity = f4(d);
         else if (c.id == id4("TRAN") && d.has(4)) s.transparency = f4(d);
@@ -318,7 +322,7 @@ void readSurfaceB(ByteReader& b, LwoModel& m) {
             for (int k = 0; k < 3; ++k) s.colour[k] = float(d.u8()) / 255.0f;
         } else if (c.id == id4("DIFF")) fraction(s.diffuse);
         else if (c.id == id4("VDIF")) real(s.diffuse);
-        else if (c.id == id4("SPEC")) fraction(s.specular);
+        else if (c.id == kSpecularityChunk) fraction(s.specular);
         else if (c.id == id4("VSPC")) real(s.specular);
         else if (c.id == id4("LUMI")) fraction(s.luminosity);
         else if (c.id == id4("VLUM")) real(s.luminosity);
@@ -402,9 +406,10 @@ TAffineVector polygonNormal(const std::vector<TAffineVector>& pts, const std::ve
 // Splits a polygon into triangles by clipping ears in the plane the polygon
 // faces, so concave outlines come out right; returns corner positions in
 // `poly` by threes. Falls back to a fan when no ear is left (a polygon that
-// crosses itself).
+// crosses itself), and once `budget` point tests are spent, so that a file
+// of huge crafted polygons cannot keep the reader busy for minutes.
 std::vector<size_t> triangulate(const std::vector<TAffineVector>& pts, const std::vector<uint32_t>& poly,
-                                const TAffineVector& normal) {
+                                const TAffineVector& normal, uint64_t& budget) {
     std::vector<size_t> tris;
     const size_t n = poly.size();
     if (n == 3) return {0, 1, 2};
@@ -420,12 +425,13 @@ std::vector<size_t> triangulate(const std::vector<TAffineVector>& pts, const std
     std::vector<size_t> ring(n);
     for (size_t i = 0; i < n; ++i) ring[i] = i;
     size_t misses = 0, i = 0;
-    while (ring.size() > 3 && misses < ring.size()) {
+    while (ring.size() > 3 && misses < ring.size() && budget > 0) {
         const size_t k = ring.size();
         const size_t ia = ring[(i + k - 1) % k], ib = ring[i % k], ic = ring[(i + 1) % k];
         const auto a = at(ia), b = at(ib), c = at(ic);
         bool ear = area2(a, b, c) > 0;
         for (size_t j = 0; ear && j < k; ++j) {
+            if (budget > 0) --budget;
             const size_t q = ring[j];
             if (q == ia || q == ib || q == ic) continue;
             const auto p = at(q);
@@ -472,6 +478,7 @@ void build(const LwoModel& m, TMeshModel& out) {
         out.Materials.push_back(std::move(mat));
     }
 
+    uint64_t earBudget = uint64_t(1) << 26;
     int layerNumber = 0;
     for (const Layer& layer : m.layers) {
         ++layerNumber;
@@ -561,7 +568,7 @@ void build(const LwoModel& m, TMeshModel& out) {
                 corner.push_back(it->second);
             }
             std::vector<uint32_t>& indices = mesh.FaceGroups[g->second].VertexIndices;
-            for (size_t k : triangulate(mirrored, ring, polygonNormal(mirrored, ring)))
+            for (size_t k : triangulate(mirrored, ring, polygonNormal(mirrored, ring), earBudget))
                 indices.push_back(corner[k]);
         }
         if (!mesh.FaceGroups.empty()) out.MeshObjects.push_back(std::move(mesh));

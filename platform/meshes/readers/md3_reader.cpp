@@ -112,6 +112,8 @@ void readSurface(ByteReader& file, size_t start, int32_t modelFrames, const std:
         mesh.Normals = mesh.MorphTargets.front().Normals;
     } else if (numTriangles > 0) {
         file.error(where + " has triangles but no frame to place their vertices");
+    } else {
+        mesh.TexCoords.clear();  // no frame, no vertices: per-vertex lists stay in step
     }
     mesh.FaceGroups.push_back(std::move(group));
     out.MeshObjects.push_back(std::move(mesh));
