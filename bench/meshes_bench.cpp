@@ -14,9 +14,11 @@
 //           timing, as our reader registry is made once at start-up.
 //
 // `bench_meshes --profile FILE RUNS` loads FILE RUNS times through the
-// freeform path only, for a profiler to watch.
+// freeform path only, for a profiler to watch; `--profile-parse` runs the
+// reader alone on the bytes in memory.
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,15 +37,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
+long minorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// Minor page faults per run of the last medianMs: fresh memory the kernel had
+// to map, a large part of the cost of loading small files.
+double g_faultsPerRun = 0;
+
 template <class F>
 double medianMs(int runs, F f) {
     std::vector<double> t;
+    long faults = minorFaults();
     for (int i = 0; i < runs; ++i) {
         auto a = std::chrono::steady_clock::now();
         f();
         auto b = std::chrono::steady_clock::now();
         t.push_back(std::chrono::duration<double, std::milli>(b - a).count());
     }
+    g_faultsPerRun = double(minorFaults() - faults) / runs;
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
 }
@@ -83,17 +97,29 @@ size_t trianglesOf(const aiScene* s) {
     return n;
 }
 
-int profile(const char* path, int runs) {
-    tv::TGLFreeForm ff(nullptr);
-    for (int i = 0; i < runs; ++i) ff.LoadFromFile(path);
-    std::printf("%d loads, %zu triangles\n", runs, trianglesOf(ff.Model()));
+int profile(const char* path, int runs, bool parseOnly) {
+    size_t tris = 0;
+    const std::vector<uint8_t> bytes = tv::files::loadFile(path);
+    for (int i = 0; i < runs; ++i) {
+        if (parseOnly) {
+            tv::TMeshModel m;
+            tv::findVectorFileFormat(path).Read(bytes, path, m);
+            tris = trianglesOf(m);
+        } else {
+            tv::TGLFreeForm ff(nullptr);
+            ff.LoadFromFile(path);
+            tris = trianglesOf(ff.Model());
+        }
+    }
+    std::printf("%d runs, %zu triangles\n", runs, tris);
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--profile") == 0) return profile(argv[2], std::atoi(argv[3]));
+    if (argc == 4 && (std::strcmp(argv[1], "--profile") == 0 || std::strcmp(argv[1], "--profile-parse") == 0))
+        return profile(argv[2], std::atoi(argv[3]), argv[1][9] == '-');
 
     std::vector<std::string> files;
     const fs::path root = "/usr/share/assimp/models";
@@ -104,8 +130,8 @@ int main(int argc, char** argv) {
     std::string big = generateObj(tmp);
     if (!big.empty()) files.push_back(big);
 
-    std::printf("%-22s %9s %9s %9s %7s %10s %10s\n", "file", "parse ms", "load ms", "assimp ms", "ratio",
-                "triangles", "assimp tri");
+    std::printf("%-22s %9s %9s %9s %7s %10s %10s %8s %8s\n", "file", "parse ms", "load ms", "assimp ms", "ratio",
+                "triangles", "assimp tri", "faults", "assimp");
     for (const std::string& path : files) {
         const bool isBig = path == big;
         const int runs = isBig ? 5 : 41;
@@ -126,6 +152,7 @@ int main(int argc, char** argv) {
             ff.LoadFromFile(path);
             tris = trianglesOf(ff.Model());
         });
+        const double ourFaults = g_faultsPerRun;
 
         Assimp::Importer importer;
         double theirs = medianMs(runs, [&] {
@@ -134,8 +161,9 @@ int main(int argc, char** argv) {
             theirTris = trianglesOf(s);
             importer.FreeScene();
         });
-        std::printf("%-22s %9.3f %9.3f %9.3f %7.3f %10zu %10zu\n", fs::path(path).filename().string().c_str(), parse,
-                    load, theirs, load / theirs, tris, theirTris);
+        std::printf("%-22s %9.3f %9.3f %9.3f %7.3f %10zu %10zu %8.0f %8.0f\n",
+                    fs::path(path).filename().string().c_str(), parse, load, theirs, load / theirs, tris, theirTris,
+                    ourFaults, g_faultsPerRun);
     }
     if (!big.empty()) fs::remove(big);
     return 0;

@@ -1,8 +1,9 @@
 // The same scene drawn by torvane and by Irrlicht (the peer), each in a
-// window of its own process, under one display: median frame times and their
-// ratio. Every frame reads one pixel back on both sides, so both finish
-// their drawing inside the timed frame.
-//   bench_render_peer [cubes] [frames]
+// process and window of its own, under one display: median frame (or pick)
+// times and their ratio, side by side in one run. Every frame reads one
+// pixel back on both sides, so both finish their drawing inside the timed
+// frame; the pick figures time the pick alone.
+//   bench_render_peer [frames]
 // Irrlicht before Xlib: Xlib's macros (None, Bool) break its headers.
 #include <irrlicht/irrlicht.h>
 #include <GL/gl.h>
@@ -23,80 +24,131 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kWarmup = 20;
+constexpr int kWarmup = 10;
+
+enum class Work { Static, Turned, Pick };
+
+struct Figure {
+    int cubes;
+    Work work;
+    const char* name;
+};
+
+// The first row is the cost of a frame with next to nothing in it (clear,
+// present, read back); the others are the figures the engine is held to.
+const Figure kFigures[] = {
+    {1, Work::Static, "1 cube (overhead)"},   {1000, Work::Static, "1000 cubes static"},
+    {1000, Work::Turned, "1000 cubes turned"}, {10000, Work::Static, "10000 cubes static"},
+    {10000, Work::Turned, "10000 cubes turned"}, {10000, Work::Pick, "10000 cubes pick"},
+};
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double torvaneMedianMs(int cubes, int frames) {
+double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+double torvaneMedianMs(const Figure& fig, int frames) {
     tv::test::HostWindow host(bench::kWidth, bench::kHeight);
     if (!host.ok()) return -1;
     EngineCreate();
-    double viewer = ViewerCreate(0, 0, bench::kWidth, bench::kHeight, host.handle());
-    double camera = CameraCreate(0);
-    ObjectSetPosition(camera, 0, 0, bench::kDistance);
-    ViewerSetCamera(viewer, camera);
-    ViewerSetLighting(viewer, 0);
-    for (int i = 0; i < cubes; ++i) {
-        bench::CubePlace p = bench::cubePlace(i);
-        ObjectSetPosition(CubeCreate(1, 1, 1, 0), p.x, p.y, -p.layer);
-    }
+    bench::TorvaneScene s(fig.cubes, host.handle());
+    ViewerRender(s.viewer);
+    if (ViewerGetPixelDepth(s.viewer, bench::kWidth / 2, bench::kHeight / 2) == 0) return -1;
     std::vector<double> ms;
+    double picked = 0;
     for (int f = 0; f < kWarmup + frames; ++f) {
         auto t0 = Clock::now();
-        ViewerRender(viewer);
-        volatile double px = ViewerGetPixelColor(viewer, bench::kWidth / 2, bench::kHeight / 2);
-        (void)px;
-        if (f >= kWarmup) ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (fig.work == Work::Pick) {
+            picked = ViewerGetPickedObject(s.viewer, bench::kWidth / 2, bench::kHeight / 2);
+        } else {
+            if (fig.work == Work::Turned) s.turnAll();
+            ViewerRender(s.viewer);
+            volatile double px = ViewerGetPixelColor(s.viewer, bench::kWidth / 2, bench::kHeight / 2);
+            (void)px;
+        }
+        if (f >= kWarmup) ms.push_back(msSince(t0));
     }
+    if (fig.work == Work::Pick && picked == 0) return -1;  // a pick that finds nothing measures nothing
     EngineDestroy();
     return median(ms);
 }
 
-double peerMedianMs(int cubes, int frames) {
+double peerMedianMs(const Figure& fig, int frames) {
     using namespace irr;
     IrrlichtDevice* device = createDevice(video::EDT_OPENGL, core::dimension2d<u32>(bench::kWidth, bench::kHeight),
-                                          32, false, false, false, nullptr);
+                                          32, false, false, /*vsync*/ false, nullptr);
     if (!device) return -1;
     video::IVideoDriver* driver = device->getVideoDriver();
     scene::ISceneManager* smgr = device->getSceneManager();
-    for (int i = 0; i < cubes; ++i) {
+    smgr->setAmbientLight(video::SColorf(0.2f, 0.2f, 0.2f, 1));
+    std::vector<scene::ISceneNode*> nodes;
+    nodes.reserve(static_cast<size_t>(fig.cubes));
+    for (int i = 0; i < fig.cubes; ++i) {
         bench::CubePlace p = bench::cubePlace(i);
         // Its z axis points away from the camera: the layers go to +z.
         scene::IMeshSceneNode* n = smgr->addCubeSceneNode(1.0f, nullptr, -1, core::vector3df(p.x, p.y, p.layer));
-        n->setMaterialFlag(video::EMF_LIGHTING, false);
+        video::SMaterial& m = n->getMaterial(0);
+        m.Lighting = true;
+        m.ColorMaterial = video::ECM_NONE;
+        m.DiffuseColor = video::SColor(255, 204, 204, 204);
+        m.AmbientColor = video::SColor(255, 51, 51, 51);
+        m.SpecularColor = video::SColor(255, 0, 0, 0);
+        m.EmissiveColor = video::SColor(255, 0, 0, 0);
+        m.Shininess = 0;
+        m.BackfaceCulling = false;  // as torvane draws
+        nodes.push_back(n);
     }
+    scene::ILightSceneNode* light = smgr->addLightSceneNode(nullptr, core::vector3df(0, 0, -bench::kDistance),
+                                                            video::SColorf(1, 1, 1, 1), 1000);
+    video::SLight& ld = light->getLightData();
+    ld.AmbientColor = video::SColorf(0, 0, 0, 1);
+    ld.SpecularColor = video::SColorf(0, 0, 0, 1);
+    ld.Attenuation = core::vector3df(1, 0, 0);
     scene::ICameraSceneNode* cam = smgr->addCameraSceneNode(nullptr, core::vector3df(0, 0, -bench::kDistance),
                                                             core::vector3df(0, 0, 0));
     // The vertical field of view of torvane's default camera at this size.
     const double nearPlane = 50.0 * 2 * 96 / (25.4 * bench::kWidth);
     cam->setFOV(static_cast<f32>(2 * std::atan((bench::kHeight / (2.0 * bench::kWidth)) / nearPlane)));
     cam->setNearValue(static_cast<f32>(nearPlane));
-    cam->setFarValue(static_cast<f32>(nearPlane + 100));
-    std::vector<double> ms;
-    for (int f = 0; f < kWarmup + frames && device->run(); ++f) {
-        auto t0 = Clock::now();
+    cam->setFarValue(static_cast<f32>(nearPlane + bench::kViewDepth));
+    scene::ISceneCollisionManager* coll = smgr->getSceneCollisionManager();
+    const core::vector3df turn(bench::kPitch, bench::kTurn, bench::kRoll);
+    auto frame = [&] {
         driver->beginScene(true, true, video::SColor(255, 0, 0, 255));
         smgr->drawAll();
         driver->endScene();
         unsigned char px[4];
         glReadPixels(bench::kWidth / 2, bench::kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-        if (f >= kWarmup) ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    };
+    frame();  // the pick reads the camera the last frame set up
+    std::vector<double> ms;
+    scene::ISceneNode* picked = nullptr;
+    for (int f = 0; f < kWarmup + frames && device->run(); ++f) {
+        auto t0 = Clock::now();
+        if (fig.work == Work::Pick) {
+            picked = coll->getSceneNodeFromScreenCoordinatesBB(core::position2di(bench::kWidth / 2, bench::kHeight / 2));
+        } else {
+            if (fig.work == Work::Turned)
+                for (scene::ISceneNode* n : nodes) n->setRotation(n->getRotation() + turn);
+            frame();
+        }
+        if (f >= kWarmup) ms.push_back(msSince(t0));
     }
     device->drop();
+    if (fig.work == Work::Pick && !picked) return -1;
     return median(ms);
 }
 
 // Runs one side in a child process: each has its own GL stack and window.
-double inChild(double (*side)(int, int), int cubes, int frames) {
+double inChild(double (*side)(const Figure&, int), const Figure& fig, int frames) {
     int fd[2];
     if (pipe(fd) != 0) return -1;
     pid_t pid = fork();
     if (pid == 0) {
         close(fd[0]);
-        double r = side(cubes, frames);
+        double r = side(fig, frames);
         if (write(fd[1], &r, sizeof r) != sizeof r) _exit(1);
         _exit(0);
     }
@@ -111,21 +163,19 @@ double inChild(double (*side)(int, int), int cubes, int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
-    std::vector<int> sizes;
-    if (argc > 1)
-        sizes.push_back(std::max(1, std::atoi(argv[1])));
-    else
-        sizes = {1, 100, 1000};
-    std::printf("%8s %14s %14s %8s\n", "cubes", "torvane ms", "peer ms", "ratio");
-    for (int n : sizes) {
-        double ours = inChild(torvaneMedianMs, n, frames);
-        double peer = inChild(peerMedianMs, n, frames);
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    std::printf("%d x %d, median of %d frames (picks) per figure\n", bench::kWidth, bench::kHeight, frames);
+    std::printf("%-20s %12s %12s %8s\n", "figure", "torvane ms", "peer ms", "ratio");
+    for (const Figure& fig : kFigures) {
+        double ours = inChild(torvaneMedianMs, fig, frames);
+        double peer = inChild(peerMedianMs, fig, frames);
         if (ours < 0 || peer < 0) {
-            std::printf("%8d   (no display or no OpenGL)\n", n);
+            std::printf("%-20s   (no display, no OpenGL, or nothing picked: torvane %s, peer %s)\n", fig.name,
+                        ours < 0 ? "failed" : "ok", peer < 0 ? "failed" : "ok");
             continue;
         }
-        std::printf("%8d %14.3f %14.3f %8.2f\n", n, ours, peer, ours / peer);
+        std::printf("%-20s %12.3f %12.3f %8.2f\n", fig.name, ours, peer, ours / peer);
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -3,67 +3,16 @@
 // A material pushes the GL state it changes and pops it when unapplied, so an
 // object's material never leaks into the next object's drawing whatever the
 // order of objects or the mix of blending modes.
-#include <algorithm>
-
 #include "platform/materials/material.h"
 #include "platform/render/gl_loader.h"
+#include "platform/render/material_state.h"
 #include "platform/render/render_context.h"
 
 namespace tv {
 
 namespace {
 
-constexpr GLbitfield kMaterialState =
-    GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT;
-
 bool skipsMaterials(const TGLRenderContextInfo& rci) { return rci.ignoreMaterials || rci.selecting; }
-
-void applyFaceProperties(const TGLFaceProperties& p) {
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &p.Ambient.x);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &p.Diffuse.x);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, &p.Specular.x);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &p.Emission.x);
-    // GL refuses exponents above 128 (and would ignore the whole call).
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, static_cast<float>(std::min<int>(p.Shininess, 128)));
-    // Unlit drawing takes the current colour: make it the diffuse one.
-    glColor4fv(&p.Diffuse.x);
-}
-
-void applyBlending(TBlendingMode mode) {
-    switch (mode) {
-        case TBlendingMode::bmOpaque:
-            glDisable(GL_BLEND);
-            glDisable(GL_ALPHA_TEST);
-            break;
-        case TBlendingMode::bmTransparency:
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glEnable(GL_ALPHA_TEST);
-            glAlphaFunc(GL_GREATER, 0.0f);
-            break;
-        case TBlendingMode::bmAdditive:
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-            glEnable(GL_ALPHA_TEST);
-            glAlphaFunc(GL_GREATER, 0.0f);
-            break;
-        case TBlendingMode::bmAlphaTest50:
-            glDisable(GL_BLEND);
-            glEnable(GL_ALPHA_TEST);
-            glAlphaFunc(GL_GEQUAL, 0.5f);
-            break;
-        case TBlendingMode::bmAlphaTest100:
-            glDisable(GL_BLEND);
-            glEnable(GL_ALPHA_TEST);
-            glAlphaFunc(GL_GEQUAL, 1.0f);
-            break;
-        case TBlendingMode::bmModulate:
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_DST_COLOR, GL_ZERO);
-            glDisable(GL_ALPHA_TEST);
-            break;
-    }
-}
 
 void selectUnit(GLenum unit) {
     if (gl::has(gl::Group::Multitexture)) gl::ActiveTexture(unit);
@@ -73,7 +22,7 @@ void selectUnit(GLenum unit) {
 
 void TGLMaterial::Apply(TGLRenderContextInfo& rci) {
     if (skipsMaterials(rci)) return;
-    glPushAttrib(kMaterialState);
+    glPushAttrib(kMaterialStateBits);
     applyFaceProperties(FrontProperties);
     if (MaterialOptions.contains(TMaterialOption::moNoLighting)) glDisable(GL_LIGHTING);
     if (MaterialOptions.contains(TMaterialOption::moIgnoreFog)) glDisable(GL_FOG);

@@ -79,7 +79,7 @@ void TGLBaseMesh::LoadFromFile(const std::string& fileName) {
     TMeshModel loaded;
     readInto(fileName, loaded);
     model_ = std::move(loaded);
-    addModelMaterials(fileName, 0);
+    addModelMaterials(fileName, 0, 0);
     PrepareMesh();
 }
 
@@ -88,7 +88,7 @@ void TGLBaseMesh::AddDataFromFile(const std::string& fileName) {
     checkFileFound(fileName);
     TMeshModel loaded;
     readInto(fileName, loaded);
-    size_t firstLightmap = model_.Lightmaps.size();
+    const size_t firstLightmap = model_.Lightmaps.size(), firstMesh = model_.MeshObjects.size();
     for (TMeshObject& m : loaded.MeshObjects) {
         for (TFaceGroup& fg : m.FaceGroups)
             if (fg.LightMapIndex >= 0) fg.LightMapIndex += static_cast<int>(firstLightmap);
@@ -98,11 +98,11 @@ void TGLBaseMesh::AddDataFromFile(const std::string& fileName) {
     for (TMeshMaterial& m : loaded.Materials) model_.Materials.push_back(std::move(m));
     for (TMeshLightmap& l : loaded.Lightmaps) model_.Lightmaps.push_back(std::move(l));
     for (TMeshTag& t : loaded.Tags) model_.Tags.push_back(std::move(t));
-    addModelMaterials(fileName, firstLightmap);
+    addModelMaterials(fileName, firstMesh, firstLightmap);
     PrepareMesh();
 }
 
-void TGLBaseMesh::addModelMaterials(const std::string& fileName, size_t firstLightmap) {
+void TGLBaseMesh::addModelMaterials(const std::string& fileName, size_t firstMesh, size_t firstLightmap) {
     if (TGLMaterialLibrary* lib = materialLibrary_.get()) {
         for (const TMeshMaterial& mm : model_.Materials) {
             if (mm.Name.empty() || lib->Materials().GetLibMaterialByName(mm.Name)) continue;
@@ -131,8 +131,9 @@ void TGLBaseMesh::addModelMaterials(const std::string& fileName, size_t firstLig
             if (mm.Diffuse.w < 1) lm->Material.BlendingMode = TBlendingMode::bmTransparency;
         }
     }
-    // Face groups index the model's lightmaps; once those are in the lightmap
-    // library they index the library instead.
+    // The new face groups index the model's lightmaps; once those are in the
+    // lightmap library they index the library instead. Mesh objects loaded
+    // earlier hold library indices already and are left alone.
     std::vector<int> libraryIndex(model_.Lightmaps.size(), -1);
     if (TGLMaterialLibrary* lib = lightmapLibrary_.get()) {
         for (size_t i = firstLightmap; i < model_.Lightmaps.size(); ++i) {
@@ -167,8 +168,8 @@ void TGLBaseMesh::addModelMaterials(const std::string& fileName, size_t firstLig
             if (lm) libraryIndex[i] = lm->Index();
         }
     }
-    for (TMeshObject& m : model_.MeshObjects)
-        for (TFaceGroup& fg : m.FaceGroups)
+    for (size_t mi = firstMesh; mi < model_.MeshObjects.size(); ++mi)
+        for (TFaceGroup& fg : model_.MeshObjects[mi].FaceGroups)
             if (fg.LightMapIndex >= static_cast<int>(firstLightmap)) {
                 size_t i = static_cast<size_t>(fg.LightMapIndex);
                 fg.LightMapIndex = i < libraryIndex.size() ? libraryIndex[i] : -1;
@@ -247,23 +248,37 @@ void TGLBaseMesh::releaseBuffers() {
 void TGLBaseMesh::compile() {
     const bool buffers = gl::has(gl::Group::Buffers);
     compiled_.assign(model_.MeshObjects.size(), Compiled{});
-    std::vector<uint8_t> blob;
-    std::vector<uint32_t> indices;
     for (size_t i = 0; i < model_.MeshObjects.size(); ++i) {
         const TMeshObject& m = model_.MeshObjects[i];
         Compiled& c = compiled_[i];
         const size_t n = m.Vertices.size();
+        c.vertexCount = n;
         c.normals = m.Normals.size() == n;
         c.tex = m.TexCoords.size() == n;
         c.colours = m.Colors.size() == n;
         c.lightmap = m.LightMapTexCoords.size() == n;
-        indices.clear();
+
+        // A group naming a vertex the lists do not hold would make GL read
+        // past them: such a group is left out of the compiled form.
+        std::vector<uint32_t> indices;
         for (const TFaceGroup& fg : m.FaceGroups) {
-            c.groupOffsets.push_back(indices.size() * sizeof(uint32_t));
-            indices.insert(indices.end(), fg.VertexIndices.begin(), fg.VertexIndices.end());
+            CompiledGroup g;
+            g.mode = fg.Mode;
+            g.lightMapIndex = fg.LightMapIndex;
+            const bool inRange = std::all_of(fg.VertexIndices.begin(), fg.VertexIndices.end(),
+                                             [n](uint32_t v) { return v < n; });
+            if (inRange) {
+                g.offset = indices.size() * sizeof(uint32_t);
+                g.count = fg.VertexIndices.size();
+                indices.insert(indices.end(), fg.VertexIndices.begin(), fg.VertexIndices.end());
+            }
+            c.groups.push_back(g);
         }
-        if (!buffers || n == 0) continue;
-        blob.clear();
+
+        // The vertex data as drawn, in one block: later edits to the model's
+        // lists (copied lightmap coordinates, say) show from the next
+        // structure change on, whether or not the driver keeps the block.
+        std::vector<uint8_t> blob;
         auto append = [&](const void* p, size_t bytes) {
             const auto* b = static_cast<const uint8_t*>(p);
             blob.insert(blob.end(), b, b + bytes);
@@ -277,6 +292,12 @@ void TGLBaseMesh::compile() {
         if (c.colours) append(m.Colors.data(), n * sizeof(TColorVector));
         c.lightmapOffset = blob.size();
         if (c.lightmap) append(m.LightMapTexCoords.data(), n * sizeof(TTexPoint));
+
+        if (!buffers || n == 0) {
+            c.vertexData = std::move(blob);
+            c.indexData = std::move(indices);
+            continue;
+        }
         gl::GenBuffers(1, &c.vertexBuffer);
         gl::BindBuffer(GL_ARRAY_BUFFER, c.vertexBuffer);
         gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(blob.size()), blob.data(), GL_STATIC_DRAW);
@@ -308,9 +329,19 @@ GLenum glModeOf(TFaceGroupMeshMode m) {
     return GL_TRIANGLES;
 }
 
-const uint8_t* at(const void* base, size_t offset) { return static_cast<const uint8_t*>(base) + offset; }
+// With a buffer bound, GL takes pointers as offsets into it.
+const void* at(const std::vector<uint8_t>& block, size_t offset) {
+    return block.empty() ? reinterpret_cast<const void*>(offset) : static_cast<const void*>(block.data() + offset);
+}
 
 }  // namespace
+
+TGLLibMaterial* TGLBaseMesh::lightmapMaterial(int index) const {
+    TGLMaterialLibrary* lib = lightmapLibrary_.get();
+    if (!lib || index < 0 || index >= lib->Materials().Count()) return nullptr;
+    TGLLibMaterial& lm = lib->Materials()[index];
+    return lm.Material.Texture.Enabled() ? &lm : nullptr;
+}
 
 void TGLBaseMesh::BuildList(TGLRenderContextInfo& rci) {
     const bool buffers = gl::has(gl::Group::Buffers);
@@ -320,63 +351,92 @@ void TGLBaseMesh::BuildList(TGLRenderContextInfo& rci) {
     }
     if (!compiledValid_ || compiled_.size() != model_.MeshObjects.size()) compile();
     const bool materials = useMeshMaterials_ && materialLibrary_ && !rci.ignoreMaterials && !rci.selecting;
+    const bool lightmaps = lightmapLibrary_ && gl::has(gl::Group::Multitexture) && !rci.ignoreMaterials && !rci.selecting;
 
     for (size_t i = 0; i < model_.MeshObjects.size(); ++i) {
         const TMeshObject& m = model_.MeshObjects[i];
         const Compiled& c = compiled_[i];
-        if (!m.Visible || m.Vertices.empty()) continue;
-        const bool vbo = buffers && c.vertexBuffer != 0;
-        // With a buffer bound, pointers are offsets into it.
-        const void* base = nullptr;
+        if (!m.Visible || c.vertexCount == 0) continue;
+        const bool vbo = c.vertexBuffer != 0;
+        const std::vector<uint8_t> inBuffer;
+        const std::vector<uint8_t>& block = vbo ? inBuffer : c.vertexData;
         if (vbo) gl::BindBuffer(GL_ARRAY_BUFFER, c.vertexBuffer);
         glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, vbo ? at(base, 0) : static_cast<const void*>(m.Vertices.data()));
+        glVertexPointer(3, GL_FLOAT, 0, at(block, 0));
         if (c.normals) {
             glEnableClientState(GL_NORMAL_ARRAY);
-            glNormalPointer(GL_FLOAT, 0, vbo ? at(base, c.normalsOffset) : static_cast<const void*>(m.Normals.data()));
+            glNormalPointer(GL_FLOAT, 0, at(block, c.normalsOffset));
         }
         if (c.tex) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, sizeof(TAffineVector),
-                              vbo ? at(base, c.texOffset) : static_cast<const void*>(m.TexCoords.data()));
+            glTexCoordPointer(2, GL_FLOAT, sizeof(TAffineVector), at(block, c.texOffset));
         }
         if (c.colours) {
             glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT);
             glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
             glEnable(GL_COLOR_MATERIAL);
             glEnableClientState(GL_COLOR_ARRAY);
-            glColorPointer(4, GL_FLOAT, 0, vbo ? at(base, c.colourOffset) : static_cast<const void*>(m.Colors.data()));
+            glColorPointer(4, GL_FLOAT, 0, at(block, c.colourOffset));
+        }
+        // Lightmap coordinates feed the second unit; the texture there is
+        // chosen per face group.
+        const bool lit = lightmaps && c.lightmap &&
+                         std::any_of(c.groups.begin(), c.groups.end(),
+                                     [&](const CompiledGroup& g) { return lightmapMaterial(g.lightMapIndex); });
+        if (lit) {
+            gl::ClientActiveTexture(GL_TEXTURE1);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(2, GL_FLOAT, 0, at(block, c.lightmapOffset));
+            gl::ClientActiveTexture(GL_TEXTURE0);
         }
         switch (m.Mode) {
             case TMeshObjectMode::momTriangles:
-                glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m.Vertices.size() / 3 * 3));
+                glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(c.vertexCount / 3 * 3));
                 break;
             case TMeshObjectMode::momTriangleStrip:
-                if (m.Vertices.size() >= 3) glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(m.Vertices.size()));
+                if (c.vertexCount >= 3) glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(c.vertexCount));
                 break;
             case TMeshObjectMode::momFaceGroups: {
-                if (vbo && c.indexBuffer) gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.indexBuffer);
-                for (size_t g = 0; g < m.FaceGroups.size(); ++g) {
-                    const TFaceGroup& fg = m.FaceGroups[g];
-                    if (fg.VertexIndices.empty()) continue;
-                    const void* idx = (vbo && c.indexBuffer) ? at(nullptr, c.groupOffsets[g])
-                                                             : static_cast<const void*>(fg.VertexIndices.data());
+                if (c.indexBuffer) gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.indexBuffer);
+                const auto* indexBytes = reinterpret_cast<const uint8_t*>(c.indexData.data());
+                for (size_t g = 0; g < c.groups.size(); ++g) {
+                    const CompiledGroup& fg = c.groups[g];
+                    if (fg.count == 0) continue;
+                    const void* idx = c.indexBuffer ? reinterpret_cast<const void*>(fg.offset)
+                                                    : static_cast<const void*>(indexBytes + fg.offset);
                     TGLLibMaterial* mat = materials ? faceGroupMaterial(i, g) : nullptr;
-                    const bool flat = fg.Mode == TFaceGroupMeshMode::fgmmFlatTriangles;
+                    TGLLibMaterial* lightmap = lit ? lightmapMaterial(fg.lightMapIndex) : nullptr;
+                    const bool flat = fg.mode == TFaceGroupMeshMode::fgmmFlatTriangles;
                     if (flat) glShadeModel(GL_FLAT);
+                    if (lightmap) {
+                        // Pushed before the material, popped after it: the
+                        // saved texture state covers every unit and the
+                        // active unit selector.
+                        glPushAttrib(GL_TEXTURE_BIT | GL_ENABLE_BIT);
+                        gl::ActiveTexture(GL_TEXTURE1);
+                        if (lightmap->Material.Texture.applyToActiveUnit())
+                            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+                        gl::ActiveTexture(GL_TEXTURE0);
+                    }
                     if (mat) mat->Apply(rci);
                     do {
-                        glDrawElements(glModeOf(fg.Mode), static_cast<GLsizei>(fg.VertexIndices.size()), GL_UNSIGNED_INT, idx);
+                        glDrawElements(glModeOf(fg.mode), static_cast<GLsizei>(fg.count), GL_UNSIGNED_INT, idx);
                     } while (mat && mat->UnApply(rci));
+                    if (lightmap) glPopAttrib();
                     if (flat) glShadeModel(GL_SMOOTH);
                 }
-                if (vbo && c.indexBuffer) gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+                if (c.indexBuffer) gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
                 break;
             }
         }
         glDisableClientState(GL_VERTEX_ARRAY);
         if (c.normals) glDisableClientState(GL_NORMAL_ARRAY);
         if (c.tex) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        if (lit) {
+            gl::ClientActiveTexture(GL_TEXTURE1);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            gl::ClientActiveTexture(GL_TEXTURE0);
+        }
         if (c.colours) {
             glDisableClientState(GL_COLOR_ARRAY);
             glPopAttrib();

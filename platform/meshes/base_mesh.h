@@ -5,7 +5,9 @@
 // material library and its lightmaps into the lightmap library; drawing
 // uses vertex buffers compiled at the first draw and after each structure
 // change, and draws every face group with the material its name finds in
-// the material library.
+// the material library; a face group with a lightmap index also takes that
+// lightmap library material's texture on the second texture unit, modulating,
+// with the mesh object's lightmap coordinates.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -87,8 +89,11 @@ protected:
 
 private:
     void readInto(const std::string& fileName, TMeshModel& into);
-    void addModelMaterials(const std::string& fileName, size_t firstLightmap);
+    void addModelMaterials(const std::string& fileName, size_t firstMesh, size_t firstLightmap);
     void compile();
+    // The lightmap library's material at `index` when it has a texture to
+    // draw with; null otherwise.
+    TGLLibMaterial* lightmapMaterial(int index) const;
     void releaseBuffers();
 
     TMeshModel model_;
@@ -101,13 +106,24 @@ private:
     std::vector<std::vector<TGLLibMaterial*>> materialCache_;
     bool materialCacheValid_ = false;
 
-    // One vertex buffer (and index buffer) per mesh object; zero ids when
-    // the driver has no buffer objects and drawing reads the lists directly.
+    // The drawing form of one face group: its indices' place in the mesh
+    // object's index block; a count of 0 when it is not drawn.
+    struct CompiledGroup {
+        size_t offset = 0, count = 0;
+        TFaceGroupMeshMode mode = TFaceGroupMeshMode::fgmmTriangles;
+        int lightMapIndex = -1;
+    };
+    // The drawing form of one mesh object: a vertex buffer and an index
+    // buffer, or, when the driver has no buffer objects, the same blocks in
+    // memory. Either way it is a snapshot taken at the structure change.
     struct Compiled {
         uint32_t vertexBuffer = 0, indexBuffer = 0;
+        std::vector<uint8_t> vertexData;
+        std::vector<uint32_t> indexData;
+        size_t vertexCount = 0;
         size_t normalsOffset = 0, texOffset = 0, colourOffset = 0, lightmapOffset = 0;
         bool normals = false, tex = false, colours = false, lightmap = false;
-        std::vector<size_t> groupOffsets;  // byte offsets of each face group's indices
+        std::vector<CompiledGroup> groups;
     };
     std::vector<Compiled> compiled_;
     std::vector<uint32_t> staleBuffers_;  // deleted at the next draw, with a context current

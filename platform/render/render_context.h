@@ -15,6 +15,10 @@ struct TGLRenderContextInfo {
     int viewportWidth = 0, viewportHeight = 0;
     bool selecting = false;  // picking pass: no materials, names pushed per object
     bool ignoreMaterials = false;
+    // Set while the pass has saved the client state and enabled the vertex,
+    // normal and texture-coordinate arrays for a run of stock solids: their
+    // drawing then only points the arrays at its buffers.
+    bool geometryArraysReady = false;
 };
 
 }  // namespace tv

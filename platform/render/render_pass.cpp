@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <limits>
 
 #include "platform/render/gl.h"
+#include "platform/render/material_state.h"
 #include "platform/scene/custom_scene_object.h"
 #include "platform/scene/light_source.h"
+#include "platform/scene/primitives/primitive_geometry.h"
+#include "platform/scene/primitives/scene_object.h"
 
 namespace tv {
 
 namespace {
 
-bool isBlended(const TGLBaseSceneObject& obj) {
-    auto* custom = dynamic_cast<const TGLCustomSceneObject*>(&obj);
+bool isBlended(const TGLCustomSceneObject* custom) {
     if (!custom) return false;
     switch (effectiveMaterial(custom->Material).BlendingMode) {
         case TBlendingMode::bmTransparency:
@@ -24,60 +28,153 @@ bool isBlended(const TGLBaseSceneObject& obj) {
     }
 }
 
+// Lists of children the walk iterates over, kept from frame to frame so a
+// frame allocates nothing once the scene stopped growing. A deque: taking a
+// new list never moves the ones outer levels are still walking. Nested
+// passes (a render started from inside a draw) take lists above the ones in
+// use.
+struct ScratchLists {
+    std::deque<std::vector<TGLBaseSceneObject*>> lists;
+    size_t inUse = 0;
+};
+ScratchLists& scratch() {
+    static ScratchLists s;
+    return s;
+}
+
+class ScratchList {
+public:
+    ScratchList() : s_(scratch()) {
+        if (s_.inUse == s_.lists.size()) s_.lists.emplace_back();
+        list_ = &s_.lists[s_.inUse++];
+        list_->clear();
+    }
+    ~ScratchList() {
+        list_->clear();
+        --s_.inUse;
+    }
+    ScratchList(const ScratchList&) = delete;
+    ScratchList& operator=(const ScratchList&) = delete;
+    std::vector<TGLBaseSceneObject*>& operator*() { return *list_; }
+    std::vector<TGLBaseSceneObject*>* operator->() { return list_; }
+
+private:
+    ScratchLists& s_;
+    std::vector<TGLBaseSceneObject*>* list_;
+};
+
 struct Pass {
     TGLRenderContextInfo& rci;
     TGLObjectsSorting sorting;
-    TGLVisibilityCulling culling;
+    bool cullVisible;       // the scene's culling is on
+    bool cullHierarchical;  // ... and skips the subtrees of culled objects
+    TFrustumPlanes viewFrustum;
+    bool cullPick;
+    TFrustumPlanes pickFrustum;
     std::vector<TGLBaseSceneObject*>* names;
+    std::vector<TSolidHit>* solidHits;
+    TMatrix pickProjection;
+    bool batchMaterials;
+    TMaterialStateRun run;
 
     // The largest scale the model-view applies, for the bounding radius.
     static float maxScale(const TMatrix& m) {
         float s = 0;
-        for (int i = 0; i < 3; ++i) s = std::max(s, length(m[i].xyz()));
-        return s;
+        for (int i = 0; i < 3; ++i) s = std::max(s, dot(m[i].xyz(), m[i].xyz()));
+        return std::sqrt(s);
     }
 
-    bool culled(const TGLBaseSceneObject& obj, const TMatrix& mv) const {
-        if (culling != TGLVisibilityCulling::vcObjectBased && culling != TGLVisibilityCulling::vcHierarchical)
-            return false;
-        float r = obj.BoundingSphereRadius();
-        if (!(r >= 0)) return false;
-        return !sphereInFrustum(rci.projectionMatrix, mv[3].xyz(), r * maxScale(mv));
+    // Whether the object's sphere lies outside the view (scene culling) and
+    // whether it lies outside the pick volume.
+    void culled(const TGLBaseSceneObject& obj, const TMatrix& mv, bool& outOfView, bool& outOfPick) const {
+        outOfView = outOfPick = false;
+        if (!cullVisible && !cullPick) return;
+        const float r = obj.BoundingSphereRadius();
+        if (!(r >= 0)) return;
+        const float radius = r * maxScale(mv);
+        const TAffineVector centre = mv[3].xyz();
+        if (cullVisible) outOfView = !viewFrustum.holds(centre, radius);
+        if (cullPick) outOfPick = outOfView || !pickFrustum.holds(centre, radius);
     }
 
-    void drawOne(TGLBaseSceneObject& obj, const TMatrix& mv) {
+    // Stock solids draw their geometry from vertex arrays and touch no other
+    // state, so a run of them shares one saved client state and, with plain
+    // materials, one saved material state.
+    void beginArrays() {
+        if (rci.geometryArraysReady) return;
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        rci.geometryArraysReady = true;
+    }
+    void endRuns() {
+        run.end();
+        if (!rci.geometryArraysReady) return;
+        glPopClientAttrib();
+        rci.geometryArraysReady = false;
+    }
+
+    void drawOne(TGLBaseSceneObject& obj, TGLCustomSceneObject* custom, const TMatrix& mv) {
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(mv.data());
         if (names) {
             glLoadName(static_cast<GLuint>(names->size()));
             names->push_back(&obj);
         }
-        if (auto* custom = dynamic_cast<TGLCustomSceneObject*>(&obj)) {
-            applyMaterial(custom->Material, rci);
-            do {
-                obj.BuildList(rci);
-            } while (unApplyMaterial(custom->Material, rci));
-        } else {
+        if (!custom) {
+            endRuns();
             obj.BuildList(rci);
+            return;
         }
+        const bool materials = batchMaterials;
+        if ((!materials || TMaterialStateRun::suits(custom->Material)) && dynamic_cast<TGLSceneObject*>(&obj)) {
+            if (materials) run.apply(custom->Material);
+            beginArrays();
+            obj.BuildList(rci);
+            return;
+        }
+        endRuns();
+        applyMaterial(custom->Material, rci);
+        do {
+            obj.BuildList(rci);
+        } while (unApplyMaterial(custom->Material, rci));
+    }
+
+    void draw(TGLBaseSceneObject& obj, TGLCustomSceneObject* custom, const TMatrix& parentMv) {
+        if (!obj.Visible) return;
+        const TMatrix mv = obj.RenderModelView(parentMv, rci);
+        bool outOfView = false, outOfPick = false;
+        culled(obj, mv, outOfView, outOfPick);
+        if (outOfView && cullHierarchical) return;
+        if (!outOfView && !outOfPick) {
+            auto* solid = solidHits && custom ? dynamic_cast<TGLSceneObject*>(&obj) : nullptr;
+            if (solid) {
+                double zmin = 0, zmax = 0;
+                if (clippedDepthRange(solid->Geometry(), mv * pickProjection, zmin, zmax))
+                    solidHits->push_back({&obj, zmin, zmax});
+            } else {
+                drawOne(obj, custom, mv);
+            }
+        }
+        if (!obj.RendersChildren()) drawChildren(obj, mv);
     }
 
     void draw(TGLBaseSceneObject& obj, const TMatrix& parentMv) {
-        if (!obj.Visible) return;
-        const TMatrix mv = obj.RenderModelView(parentMv, rci);
-        const bool out = culled(obj, mv);
-        if (out && culling == TGLVisibilityCulling::vcHierarchical) return;
-        if (!out) drawOne(obj, mv);
-        if (!obj.RendersChildren()) drawChildren(obj, mv);
+        draw(obj, dynamic_cast<TGLCustomSceneObject*>(&obj), parentMv);
     }
 
     void drawChildren(TGLBaseSceneObject& parent, const TMatrix& mv) {
         const auto& children = parent.Children();
         if (children.empty()) return;
         switch (sorting) {
-            case TGLObjectsSorting::osNone:
-                for (auto* c : std::vector<TGLBaseSceneObject*>(children)) draw(*c, mv);
+            case TGLObjectsSorting::osNone: {
+                // A copy: drawing may change the hierarchy.
+                ScratchList list;
+                list->assign(children.begin(), children.end());
+                for (auto* c : *list) draw(*c, mv);
                 return;
+            }
             case TGLObjectsSorting::osRenderFarthestFirst:
             case TGLObjectsSorting::osRenderNearestFirst: {
                 std::vector<std::pair<float, TGLBaseSceneObject*>> order;
@@ -94,18 +191,26 @@ struct Pass {
                 return;
             }
             default: {  // blended last (also what "inherited" means at the root)
-                std::vector<TGLBaseSceneObject*> blended;
-                for (auto* c : std::vector<TGLBaseSceneObject*>(children)) {
-                    if (isBlended(*c))
-                        blended.push_back(c);
+                ScratchList list, blended;
+                list->assign(children.begin(), children.end());
+                for (auto* c : *list) {
+                    auto* custom = dynamic_cast<TGLCustomSceneObject*>(c);
+                    if (isBlended(custom))
+                        blended->push_back(c);
                     else
-                        draw(*c, mv);
+                        draw(*c, custom, mv);
                 }
-                for (auto* c : blended) draw(*c, mv);
+                for (auto* c : *blended) draw(*c, mv);
                 return;
             }
         }
     }
+};
+
+// Ends the runs however the walk ends, so no saved state outlives the pass.
+struct RunGuard {
+    Pass& pass;
+    ~RunGuard() { pass.endRuns(); }
 };
 
 // Expects the view matrix as GL_MODELVIEW: light positions are taken
@@ -135,23 +240,91 @@ void setupFog(const TRenderPassSettings& s) {
 
 }  // namespace
 
-bool sphereInFrustum(const TMatrix& p, const TAffineVector& c, float radius) {
+TFrustumPlanes::TFrustumPlanes(const TMatrix& p) {
     // Clip planes of the projection in eye space, from its columns (row
     // vectors: clip_j = sum_i eye_i * p[i][j]).
     auto column = [&](int j) { return TVector{p[0][j], p[1][j], p[2][j], p[3][j]}; };
     const TVector c0 = column(0), c1 = column(1), c2 = column(2), c3 = column(3);
-    const TVector planes[6] = {
+    const TVector raw[6] = {
         {c3.x + c0.x, c3.y + c0.y, c3.z + c0.z, c3.w + c0.w}, {c3.x - c0.x, c3.y - c0.y, c3.z - c0.z, c3.w - c0.w},
         {c3.x + c1.x, c3.y + c1.y, c3.z + c1.z, c3.w + c1.w}, {c3.x - c1.x, c3.y - c1.y, c3.z - c1.z, c3.w - c1.w},
         {c3.x + c2.x, c3.y + c2.y, c3.z + c2.z, c3.w + c2.w}, {c3.x - c2.x, c3.y - c2.y, c3.z - c2.z, c3.w - c2.w},
     };
+    for (int i = 0; i < 6; ++i) {
+        const float n = length(raw[i].xyz());
+        if (!(n > 1e-12f)) {
+            // A plane at infinity bounds nothing.
+            planes[i] = {0, 0, 0, std::numeric_limits<float>::infinity()};
+            continue;
+        }
+        planes[i] = {raw[i].x / n, raw[i].y / n, raw[i].z / n, raw[i].w / n};
+    }
+}
+
+bool TFrustumPlanes::holds(const TAffineVector& c, float radius) const {
     for (const TVector& pl : planes) {
-        float n = length(pl.xyz());
-        if (!(n > 1e-12f)) continue;  // a plane at infinity bounds nothing
-        float d = (pl.x * c.x + pl.y * c.y + pl.z * c.z + pl.w) / n;
+        const float d = pl.x * c.x + pl.y * c.y + pl.z * c.z + pl.w;
         if (d < -radius) return false;
     }
     return true;
+}
+
+bool clippedDepthRange(const TPrimitiveGeometry& g, const TMatrix& toClip, double& minDepth, double& maxDepth) {
+    // Each triangle in homogeneous clip coordinates, clipped plane by plane
+    // (w + x >= 0, w - x >= 0, ... for x, y, z): the selection pass records
+    // the depths of what survives.
+    constexpr int kMax = 9;  // a triangle clipped by six planes has at most nine corners
+    bool any = false;
+    double lo = 1, hi = 0;
+    const size_t n = g.indices.size() - g.indices.size() % 3;
+    for (size_t t = 0; t < n; t += 3) {
+        TVector poly[kMax + 3], next[kMax + 3];
+        int count = 3;
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t i = g.indices[t + static_cast<size_t>(k)];
+            if (i >= g.vertices.size()) {
+                count = 0;
+                break;
+            }
+            const TAffineVector& v = g.vertices[i];
+            poly[k] = TVector{v.x, v.y, v.z, 1} * toClip;
+        }
+        for (int plane = 0; plane < 6 && count > 0; ++plane) {
+            const int axis = plane / 2;
+            const float sign = plane % 2 ? -1.0f : 1.0f;
+            auto dist = [&](const TVector& c) { return c.w + sign * c[axis]; };
+            int m = 0;
+            for (int k = 0; k < count; ++k) {
+                const TVector& a = poly[k];
+                const TVector& b = poly[(k + 1) % count];
+                const float da = dist(a), db = dist(b);
+                if (da >= 0) next[m++] = a;
+                if ((da >= 0) != (db >= 0) && m < kMax + 2) {
+                    const float f = da / (da - db);
+                    next[m++] = TVector{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f,
+                                        a.w + (b.w - a.w) * f};
+                }
+            }
+            count = std::min(m, kMax);
+            std::copy(next, next + count, poly);
+        }
+        for (int k = 0; k < count; ++k) {
+            if (!(poly[k].w > 0)) continue;
+            const double z = std::clamp((static_cast<double>(poly[k].z) / poly[k].w + 1) / 2, 0.0, 1.0);
+            lo = std::min(lo, z);
+            hi = std::max(hi, z);
+            any = true;
+        }
+    }
+    if (any) {
+        minDepth = lo;
+        maxDepth = hi;
+    }
+    return any;
+}
+
+bool sphereInFrustum(const TMatrix& p, const TAffineVector& c, float radius) {
+    return TFrustumPlanes(p).holds(c, radius);
 }
 
 void renderScene(TGLScene& scene, TGLRenderContextInfo& rci, const TRenderPassSettings& settings,
@@ -169,12 +342,29 @@ void renderScene(TGLScene& scene, TGLRenderContextInfo& rci, const TRenderPassSe
 
     TGLObjectsSorting sorting = scene.ObjectsSorting;
     if (sorting == TGLObjectsSorting::osInherited) sorting = TGLObjectsSorting::osRenderBlendedLast;
-    Pass pass{rci, sorting, scene.VisibilityCulling, selectionNames};
+    const TGLVisibilityCulling culling = scene.VisibilityCulling;
+    const bool cullVisible =
+        culling == TGLVisibilityCulling::vcObjectBased || culling == TGLVisibilityCulling::vcHierarchical;
+    Pass pass{rci,
+              sorting,
+              cullVisible,
+              culling == TGLVisibilityCulling::vcHierarchical,
+              TFrustumPlanes(rci.projectionMatrix),
+              settings.cullToProjection,
+              TFrustumPlanes(settings.cullProjection),
+              selectionNames,
+              settings.cullToProjection ? settings.solidHits : nullptr,
+              settings.cullProjection,
+              !rci.selecting && !rci.ignoreMaterials,
+              {}};
     if (selectionNames) {
         glInitNames();
         glPushName(0);
     }
-    pass.drawChildren(scene.Objects(), rci.modelViewMatrix);
+    {
+        RunGuard guard{pass};
+        pass.drawChildren(scene.Objects(), rci.modelViewMatrix);
+    }
     if (selectionNames) glPopName();
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(rci.modelViewMatrix.data());

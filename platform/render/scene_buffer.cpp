@@ -236,6 +236,19 @@ std::vector<TPickHit> TGLSceneBuffer::pick(double cx, double cy, double w, doubl
     rci.selecting = true;
     TRenderPassSettings settings;
     settings.lighting = false;
+    // The pick rectangle as gluPickMatrix narrows the projection to it (row
+    // vectors: clip' = clip * pick), so the pass skips whatever cannot fall
+    // inside.
+    const double pw = std::max(w, 1.0), ph = std::max(h, 1.0);
+    TMatrix pickNarrowing = TMatrix::identity();
+    pickNarrowing[0][0] = static_cast<float>(W / pw);
+    pickNarrowing[1][1] = static_cast<float>(H / ph);
+    pickNarrowing[3][0] = static_cast<float>((W - 2 * cx) / pw);
+    pickNarrowing[3][1] = static_cast<float>((H - 2 * cy) / ph);
+    settings.cullToProjection = true;
+    settings.cullProjection = rci.projectionMatrix * pickNarrowing;
+    std::vector<TSolidHit> solidHits;
+    settings.solidHits = &solidHits;
 
     // Each of our hit records holds one name: 4 words.
     size_t words = size_t(std::clamp(expectedCount, 8, kMaxInitialPickCount)) * 4;
@@ -245,12 +258,13 @@ std::vector<TPickHit> TGLSceneBuffer::pick(double cx, double cy, double w, doubl
     for (int attempt = 0; attempt < 32; ++attempt) {
         buffer.assign(words, 0);
         names.clear();
+        solidHits.clear();
         glSelectBuffer(static_cast<GLsizei>(words), buffer.data());
         glRenderMode(GL_SELECT);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         GLint vp[4] = {0, 0, W, H};
-        gluPickMatrix(cx, cy, std::max(w, 1.0), std::max(h, 1.0), vp);
+        gluPickMatrix(cx, cy, pw, ph, vp);
         glMultMatrixf(rci.projectionMatrix.data());
         renderScene(*cam->Scene(), rci, settings, &names);
         count = glRenderMode(GL_RENDER);
@@ -261,7 +275,7 @@ std::vector<TPickHit> TGLSceneBuffer::pick(double cx, double cy, double w, doubl
     }
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(projection_.data());
-    if (count <= 0) return hits;
+    for (const TSolidHit& sh : solidHits) hits.push_back({sh.object, sh.minDepth, sh.maxDepth});
     size_t p = 0;
     for (GLint i = 0; i < count && p + 3 <= buffer.size(); ++i) {
         GLuint n = buffer[p];

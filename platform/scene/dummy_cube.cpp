@@ -52,6 +52,12 @@ void TGLDummyCube::StructureChanged() {
     TGLCameraInvariantObject::StructureChanged();
 }
 
+bool TGLDummyCube::listOutdated() const {
+    const TColorVector& c = compiledEdgeColor_;
+    return listStale_ || compiledVisible_ != VisibleAtRunTime || c.x != EdgeColor.x || c.y != EdgeColor.y ||
+           c.z != EdgeColor.z || c.w != EdgeColor.w;
+}
+
 void TGLDummyCube::wireCube(TAffineVector (&ends)[24]) const {
     float h = cubeSize_ / 2;
     int k = 0;
@@ -118,7 +124,7 @@ void TGLDummyCube::BuildList(TGLRenderContextInfo& rci) {
         drawChildren(rci);
         return;
     }
-    if (list_ && listStale_) {
+    if (list_ && listOutdated()) {
         glDeleteLists(list_, 1);
         list_ = 0;
     }
@@ -134,6 +140,8 @@ void TGLDummyCube::BuildList(TGLRenderContextInfo& rci) {
         drawChildren(rci);
         glEndList();
         listStale_ = false;
+        compiledVisible_ = VisibleAtRunTime;
+        compiledEdgeColor_ = EdgeColor;
     }
     glCallList(list_);
 }

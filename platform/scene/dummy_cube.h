@@ -45,10 +45,14 @@ public:
     // for tests).
     void wireCube(TAffineVector (&ends)[24]) const;
     // True while a compiled list is held and still current.
-    bool hasCompiledList() const { return list_ != 0 && !listStale_; }
+    bool hasCompiledList() const { return list_ != 0 && !listOutdated(); }
 
 private:
     void drawWireCube() const;
+    // The list is stale after a structure change, and also when the wire
+    // cube's settings (plain fields, set without notice) differ from those
+    // it was compiled with.
+    bool listOutdated() const;
     // The subtree below this cube, each child under its own local matrix,
     // with its material, as the render pass would draw it.
     void drawChildren(TGLRenderContextInfo& rci) const;
@@ -57,6 +61,8 @@ private:
     bool amalgamate_ = false;
     unsigned list_ = 0;
     bool listStale_ = false;
+    bool compiledVisible_ = false;
+    TColorVector compiledEdgeColor_;
 };
 
 }  // namespace tv

@@ -2,6 +2,7 @@
 // the tests write in each picture format, found on disk, through texture
 // paths and inside a mounted archive.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -183,7 +184,7 @@ class MaterialApi : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("tv_material_api_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+              ("tv_material_api_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);

@@ -2,10 +2,18 @@
 // the clear failures for files that promise more than they hold.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <random>
 
 #include "platform/meshes/readers/text_tokenizer.h"
+#include "tests/support/pak_writer.h"
 #include "tests/unit/meshes_test_support.h"
 
 using namespace tv;
@@ -75,6 +83,70 @@ TEST(MeshesTokenizer, LinesTokensAndNumbers) {
         ADD_FAILURE();
     } catch (const EngineError& e) {
         EXPECT_STREQ(e.what(), "u.txt: line 3: expected a height as a finite number, found \"zz\"");
+    }
+}
+
+// The quick conversions take short decimals without from_chars; whatever
+// the shape of the number and wherever it ends in the buffer, the value
+// must be the bit-exact one from_chars gives (and the rejections the same).
+template <class T>
+void expectSameAsFromChars(const std::string& tok) {
+    std::string_view plain = tok;
+    if (plain.size() > 1 && plain[0] == '+' && plain[1] != '-' && plain[1] != '+') plain.remove_prefix(1);
+    T want{};
+    auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), want);
+    bool valid = !tok.empty() && ec == std::errc() && end == plain.data() + plain.size() && std::isfinite(want);
+    T got{};
+    bool parsed;
+    if constexpr (std::is_same_v<T, float>) parsed = TextTokenizer::parseFloat(tok, got);
+    else parsed = TextTokenizer::parseDouble(tok, got);
+    ASSERT_EQ(parsed, valid) << tok;
+    if (valid) {
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << tok << " " << got << " vs " << want;
+    }
+    // The same token read from text, alone at the end (no bytes to spare
+    // after it) and followed by more text.
+    for (const std::string& text : {tok, tok + " 7\n"}) {
+        std::vector<uint8_t> bytes = bytesOf(text);
+        TextTokenizer t(bytes, "n.txt");
+        auto next = [&] {
+            if constexpr (std::is_same_v<T, float>) return t.nextFloat("x");
+            else return t.nextDouble("x");
+        };
+        if (!valid) {
+            EXPECT_THROW(next(), EngineError) << tok;
+            continue;
+        }
+        T read = next();
+        EXPECT_EQ(std::memcmp(&read, &want, sizeof read), 0) << tok;
+    }
+}
+
+TEST(MeshesTokenizer, QuickNumbersMatchFromChars) {
+    const char* table[] = {"0", "-0", "+3", "7.", ".5", "-.5", "1234567", "12345678", "0.1234567", "0.12345678",
+                           "16777216", "16777217", "9007199254740993", "0.000000000000000000001", "1e5", "1E-05",
+                           "2.5e+3", "1e", "1e+", "1.5x", "-", "+-1", "--1", ".", "e5", "1..2", "0x10", "1e400",
+                           "0.30000001192092896", "3.4028235e38", "99999999999999999999", "-123.456e-7"};
+    for (const char* tok : table) {
+        expectSameAsFromChars<float>(tok);
+        expectSameAsFromChars<double>(tok);
+    }
+    // Generated decimals of every length either side of the point, with and
+    // without sign and exponent.
+    std::mt19937 rng(7);
+    auto digits = [&](int n) {
+        std::string d;
+        for (int i = 0; i < n; ++i) d += static_cast<char>('0' + rng() % 10);
+        return d;
+    };
+    for (int i = 0; i < 4000; ++i) {
+        std::string tok = (rng() % 3 == 0) ? "-" : "";
+        tok += digits(static_cast<int>(rng() % 10));
+        if (rng() % 4 != 0) tok += "." + digits(static_cast<int>(rng() % 12));
+        if (rng() % 5 == 0) tok += "e" + std::to_string(static_cast<int>(rng() % 50) - 25);
+        if (tok.empty()) continue;  // read from text, the next token would be taken
+        expectSameAsFromChars<float>(tok);
+        expectSameAsFromChars<double>(tok);
     }
 }
 
@@ -154,6 +226,57 @@ TEST(MeshesStl, AsciiAndBinaryToldApartBySize) {
     EXPECT_NE(err.find("promises 1000 records"), std::string::npos) << err;
     err = readError("t.stl", bytesOf("solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nendloop\n"));
     EXPECT_NE(err.find("expected \"vertex\""), std::string::npos) << err;
+    std::vector<uint8_t> infinite = binaryStl(2, 2);
+    const float inf = INFINITY;
+    std::memcpy(infinite.data() + 84 + 50 + 4 * 7, &inf, sizeof inf);
+    err = readError("t.stl", infinite);
+    EXPECT_NE(err.find("triangle 1 has a corner that is not a finite number"), std::string::npos) << err;
+}
+
+TEST(MeshesStl, AsciiLayoutsReadAlikeAndFaultsNameTheirLine) {
+    // One facet written many ways: every layout gives the same solid.
+    const std::string facet =
+        "facet normal 0 0 0\n outer loop\n  vertex 0 0 0\n  vertex 1 0 0\n  vertex 0 1 0\n endloop\nendfacet\n";
+    TMeshModel plain = readText("p.stl", "solid s\n" + facet + facet + "endsolid s\n");
+    ASSERT_EQ(plain.MeshObjects.size(), 1u);
+    ASSERT_EQ(plain.MeshObjects[0].Vertices.size(), 6u);
+    auto crlf = [](std::string s) {
+        for (size_t i = 0; (i = s.find('\n', i)) != std::string::npos; i += 2) s.replace(i, 1, "\r\n");
+        return s;
+    };
+    const std::string digitsFacet =  // numbers needing the general conversion and exponents
+        "facet normal 0 0 0 outer loop vertex 0.0000000000000000000000 0e0 0 "
+        "vertex 100000000000000000000e-20 0 0 vertex 0 1.00000000000000000000001 0 endloop endfacet\n";
+    for (const std::string& text : {"\xEF\xBB\xBFsolid s\n" + crlf(facet) + "\t" + facet + "endsolid",
+                                    "SOLID s \t\n" + facet + digitsFacet + "EndSolid s\n",
+                                    "solid s\n" + facet + std::string("facet\0normal 0 0 0\vouter loop", 29) +
+                                        facet.substr(facet.find("\n  vertex")) + "endsolid s"}) {
+        TMeshModel m = readText("v.stl", text);
+        ASSERT_EQ(m.MeshObjects.size(), 1u) << text;
+        EXPECT_EQ(m.MeshObjects[0].Name, "s");
+        EXPECT_EQ(m.MeshObjects[0].Vertices, plain.MeshObjects[0].Vertices) << text;
+        EXPECT_EQ(m.MeshObjects[0].Normals, plain.MeshObjects[0].Normals) << text;
+    }
+
+    // Faults after good facets: the message names the line of the fault.
+    std::string good = "solid s\n" + facet + facet;  // 15 lines
+    struct Case {
+        std::string tail;
+        const char* expect;
+    } cases[] = {
+        {"facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nendloop\n", "line 20: expected \"vertex\""},
+        {"facet normal 0 0 1\nouter loop\nvertex 0 0x1 0\n", "line 18: expected vertex y as a finite number"},
+        {"facet normal 0 0 1\nouter loop\nvertex 0 0 1e99\n", "line 18: expected vertex z"},
+        {"facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n",
+         "line 22: expected \"endfacet\""},
+        {"endsolid\nfacet", "line 17: a facet comes before any \"solid\""},
+        {"facets", "line 16: unexpected \"facets\""},
+    };
+    for (const Case& c : cases) {
+        std::string err = readError("f.stl", bytesOf(good + c.tail));
+        EXPECT_NE(err.find(c.expect), std::string::npos) << c.tail << " -> " << err;
+        EXPECT_EQ(err.rfind("f.stl: ", 0), 0u) << err;
+    }
 }
 
 TEST(MeshesPly, AsciiAndBothBinaryByteOrders) {
@@ -247,6 +370,135 @@ TEST(MeshesTin, GroupsBecomeMeshObjectsFacingUp) {
               std::string::npos);
     EXPECT_NE(readError("b.tin", bytesOf("XYZ\n")).find("not a TIN file"), std::string::npos);
     EXPECT_NE(readError("b.tin", bytesOf("TIN\nBEGT\nVERT 9999999\n")).find("promises"), std::string::npos);
+}
+
+// Concave faces must come out as triangles that cover the outline exactly
+// once: a fan from the wrong corner reaches outside it and overlaps itself.
+// Outlines are given in (a, b) and written in the plane a * ea + b * eb, so
+// that faces pointing along every axis, and tilted ones, are seen.
+TEST(MeshesObj, ConcaveFacesAreCoveredExactlyOnce) {
+    using P = std::array<double, 2>;
+    const TAffineVector xy[2] = {{1, 0, 0}, {0, 1, 0}}, zx[2] = {{0, 0, 1}, {1, 0, 0}},
+                        yz[2] = {{0, 1, 0}, {0, 0, 1}}, tilted[2] = {{1, 0, 0}, {0, 0.6f, 0.8f}};
+    struct Case {
+        const char* name;
+        std::vector<P> outline;
+        const TAffineVector* plane;
+    } cases[] = {
+        {"L from its short arm", {{2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}, {0, 0}}, xy},
+        {"dart (concave quad)", {{0, 0}, {2, 1}, {0, 2}, {1, 1}}, zx},
+        {"arrow with a shaft", {{0, 1}, {2, 1}, {2, 0}, {4, 2}, {2, 4}, {2, 3}, {0, 3}}, yz},
+        {"U", {{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}, tilted},
+        {"L written clockwise", {{2, 0}, {0, 0}, {0, 2}, {1, 2}, {1, 1}, {2, 1}}, tilted},
+        {"convex pentagon", {{0, 0}, {2, 0}, {3, 1.5}, {1, 3}, {-1, 1.5}}, xy},
+    };
+    auto cross2 = [](const P& a, const P& b, const P& c) {
+        return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t n = c.outline.size();
+        std::string text;
+        for (const P& p : c.outline) {
+            const TAffineVector v = c.plane[0] * float(p[0]) + c.plane[1] * float(p[1]);
+            text += "v " + std::to_string(v.x) + " " + std::to_string(v.y) + " " + std::to_string(v.z) + "\n";
+        }
+        text += "f";
+        for (size_t i = 1; i <= n; ++i) text += " " + std::to_string(i);
+        TMeshModel m = readText("c.obj", text + "\n");
+        ASSERT_EQ(m.MeshObjects.size(), 1u);
+        const TMeshObject& o = m.MeshObjects[0];
+        ASSERT_EQ(o.Vertices.size(), n);
+        const std::vector<uint32_t>& idx = o.FaceGroups.at(0).VertexIndices;
+        ASSERT_EQ(idx.size(), 3 * (n - 2));
+        auto flat = [&](uint32_t i) { return P{dot(o.Vertices[i], c.plane[0]), dot(o.Vertices[i], c.plane[1])}; };
+
+        double outlineArea = 0, covered = 0;
+        for (size_t i = 0; i < n; ++i) outlineArea += cross2({0, 0}, c.outline[i], c.outline[(i + 1) % n]) / 2;
+        std::vector<std::array<P, 3>> tris;
+        for (size_t i = 0; i < idx.size(); i += 3) {
+            tris.push_back({flat(idx[i]), flat(idx[i + 1]), flat(idx[i + 2])});
+            const double area = cross2(tris.back()[0], tris.back()[1], tris.back()[2]) / 2;
+            // The face keeps the way it was written, so its front stays in front.
+            EXPECT_GT(area * outlineArea, 0) << "triangle " << i / 3;
+            covered += std::fabs(area);
+        }
+        EXPECT_NEAR(covered, std::fabs(outlineArea), 1e-4);
+
+        // Sampled across the bounding box (away from the edges), every point
+        // inside lies in exactly one triangle and every point outside in none.
+        P lo = c.outline[0], hi = c.outline[0];
+        for (const P& p : c.outline)
+            for (int k = 0; k < 2; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+        auto nearEdge = [](const P& p, const P& a, const P& b) {
+            const double dx = b[0] - a[0], dy = b[1] - a[1];
+            const double t = std::clamp(((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+            return std::hypot(a[0] + t * dx - p[0], a[1] + t * dy - p[1]) < 1e-3;
+        };
+        int wrong = 0;
+        P firstWrong{};
+        for (int i = 0; i < 41; ++i)
+            for (int j = 0; j < 41; ++j) {
+                const P p{lo[0] + (hi[0] - lo[0]) * (i + 0.31) / 41, lo[1] + (hi[1] - lo[1]) * (j + 0.47) / 41};
+                bool inside = false, skip = false;
+                for (size_t e = 0; e < n; ++e) {
+                    const P &a = c.outline[e], &b = c.outline[(e + 1) % n];
+                    skip = skip || nearEdge(p, a, b);
+                    if ((a[1] > p[1]) != (b[1] > p[1]) && p[0] < a[0] + (p[1] - a[1]) * (b[0] - a[0]) / (b[1] - a[1]))
+                        inside = !inside;
+                }
+                for (const auto& t : tris) skip = skip || nearEdge(p, t[0], t[1]) || nearEdge(p, t[1], t[2]) ||
+                                                  nearEdge(p, t[2], t[0]);
+                if (skip) continue;
+                int in = 0;
+                for (const auto& t : tris) {
+                    const double d0 = cross2(t[0], t[1], p), d1 = cross2(t[1], t[2], p), d2 = cross2(t[2], t[0], p);
+                    in += (d0 > 0 && d1 > 0 && d2 > 0) || (d0 < 0 && d1 < 0 && d2 < 0);
+                }
+                if (in != (inside ? 1 : 0) && wrong++ == 0) firstWrong = p;
+            }
+        EXPECT_EQ(wrong, 0) << "first at " << firstWrong[0] << ", " << firstWrong[1];
+    }
+}
+
+// A backslash ending a line joins the next one to it, in models and in their
+// material libraries; line ends of every kind, a backslash on the last line
+// and comments ending in a folder name are all harmless.
+TEST(MeshesObj, BackslashContinuesALine) {
+    const std::string square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+    struct Case {
+        const char* text;
+        int triangles;
+    } cases[] = {
+        {"f 1 2 \\\n3 4\n", 2},
+        {"f 1 2\\\n3 4\n", 2},
+        {"f 1 \\  \r\n 2 \\\r3 \\\n 4\n", 2},
+        {"v 0.5 \\\n 2 \\\n 0\nf 1 2 5\n", 1},
+        {"# written to C:\\models\\\nf 1 2 3 4\n", 2},
+        {"f 1 2 3 4 \\", 2},
+        {"f 1 2 3 4\\\n", 2},
+        {"f 1 2 3 4\n\\", 2},
+        {"f 1 2 3 \\\n", 1},
+    };
+    for (const Case& c : cases) {
+        TMeshModel m = readText("c.obj", square + c.text);
+        EXPECT_EQ(meshtest::triangles(m), c.triangles) << c.text;
+        ASSERT_EQ(m.MeshObjects.size(), 1u) << c.text;
+        // Corners read from the joined line are the ones the face names.
+        EXPECT_EQ(m.MeshObjects[0].Vertices.size(), size_t(c.triangles + 2)) << c.text;
+    }
+    // Lines after a joined one keep their numbers in messages.
+    std::string err = readError("c.obj", bytesOf(square + "f 1 2 \\\n 3 4\nf 1 9 3\n"));
+    EXPECT_NE(err.find("line 7: face refers to vertex 9"), std::string::npos) << err;
+
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("meshes_continued_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    tvtest::writeFile((dir / "lib.mtl").string(), bytesOf("newmtl red\nKd 1 \\\n 0.5 0.25\nd \\\r\n0.5\n"));
+    TMeshModel m = readText((dir / "m.obj").string(), "mtllib lib.mtl\n" + square + "usemtl red\nf 1 2 3\n");
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(m.Materials.size(), 1u);
+    EXPECT_EQ(m.Materials[0].Diffuse, (TColorVector{1, 0.5f, 0.25f, 0.5f}));
 }
 
 TEST(MeshesNurbs, PatchesAreTessellatedOnTheirSurface) {

@@ -16,6 +16,7 @@
 
 #include "platform/files/byte_reader.h"
 #include "platform/meshes/mesh_model.h"
+#include "platform/meshes/readers/reader_support.h"
 #include "platform/meshes/vector_file.h"
 
 namespace tv {
@@ -396,64 +397,6 @@ UV projectedUV(const Surface& s, const TAffineVector& q) {
     return {longitude / (2 * pi) + 0.5f, latitude / pi + 0.5f};
 }
 
-// Newell's normal: robust for polygons that are not quite planar.
-TAffineVector polygonNormal(const std::vector<TAffineVector>& pts, const std::vector<uint32_t>& idx) {
-    TAffineVector n;
-    for (size_t i = 0; i < idx.size(); ++i) n = n + cross(pts[idx[i]], pts[idx[(i + 1) % idx.size()]]);
-    return n;
-}
-
-// Splits a polygon into triangles by clipping ears in the plane the polygon
-// faces, so concave outlines come out right; returns corner positions in
-// `poly` by threes. Falls back to a fan when no ear is left (a polygon that
-// crosses itself), and once `budget` point tests are spent, so that a file
-// of huge crafted polygons cannot keep the reader busy for minutes.
-std::vector<size_t> triangulate(const std::vector<TAffineVector>& pts, const std::vector<uint32_t>& poly,
-                                const TAffineVector& normal, uint64_t& budget) {
-    std::vector<size_t> tris;
-    const size_t n = poly.size();
-    if (n == 3) return {0, 1, 2};
-    // Drop the axis the normal points along most, keeping the orientation.
-    const float ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
-    const int drop = (ax >= ay && ax >= az) ? 0 : (ay >= az ? 1 : 2);
-    const int u = (drop + 1) % 3, v = (drop + 2) % 3;
-    const float sign = normal[drop] < 0 ? -1.0f : 1.0f;
-    auto at = [&](size_t i) { return std::array<float, 2>{pts[poly[i]][u], pts[poly[i]][v]}; };
-    auto area2 = [&](const std::array<float, 2>& a, const std::array<float, 2>& b, const std::array<float, 2>& c) {
-        return sign * ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]));
-    };
-    std::vector<size_t> ring(n);
-    for (size_t i = 0; i < n; ++i) ring[i] = i;
-    size_t misses = 0, i = 0;
-    while (ring.size() > 3 && misses < ring.size() && budget > 0) {
-        const size_t k = ring.size();
-        const size_t ia = ring[(i + k - 1) % k], ib = ring[i % k], ic = ring[(i + 1) % k];
-        const auto a = at(ia), b = at(ib), c = at(ic);
-        bool ear = area2(a, b, c) > 0;
-        for (size_t j = 0; ear && j < k; ++j) {
-            if (budget > 0) --budget;
-            const size_t q = ring[j];
-            if (q == ia || q == ib || q == ic) continue;
-            const auto p = at(q);
-            // A corner repeated by a bridge edge (a hole joined to the
-            // outline) sits on the candidate and does not block it.
-            if (p == a || p == b || p == c) continue;
-            ear = !(area2(a, b, p) >= 0 && area2(b, c, p) >= 0 && area2(c, a, p) >= 0);
-        }
-        if (ear) {
-            tris.insert(tris.end(), {ia, ib, ic});
-            ring.erase(ring.begin() + static_cast<long>(i % k));
-            misses = 0;
-            if (i >= ring.size()) i = 0;
-        } else {
-            ++misses;
-            i = (i + 1) % k;
-        }
-    }
-    for (size_t j = 1; j + 1 < ring.size(); ++j) tris.insert(tris.end(), {ring[0], ring[j], ring[j + 1]});
-    return tris;
-}
-
 void build(const LwoModel& m, TMeshModel& out) {
     for (size_t t = 0; t < m.tags.size(); ++t) {
         const std::string& tag = m.tags[t];
@@ -478,7 +421,7 @@ void build(const LwoModel& m, TMeshModel& out) {
         out.Materials.push_back(std::move(mat));
     }
 
-    uint64_t earBudget = uint64_t(1) << 26;
+    uint64_t earBudget = readers::kEarClipBudget;
     int layerNumber = 0;
     for (const Layer& layer : m.layers) {
         ++layerNumber;
@@ -495,7 +438,7 @@ void build(const LwoModel& m, TMeshModel& out) {
         std::vector<TAffineVector> pointNormal(mirrored.size());
         for (size_t i = 0; i < rings.size(); ++i)
             if (layer.polygons[i].drawn && rings[i].size() >= 3) {
-                const TAffineVector n = polygonNormal(mirrored, rings[i]);
+                const TAffineVector n = readers::polygonNormal(mirrored, rings[i]);
                 for (uint32_t q : rings[i]) pointNormal[q] = pointNormal[q] + n;
             }
         for (TAffineVector& n : pointNormal) n = normalized(n);
@@ -568,7 +511,7 @@ void build(const LwoModel& m, TMeshModel& out) {
                 corner.push_back(it->second);
             }
             std::vector<uint32_t>& indices = mesh.FaceGroups[g->second].VertexIndices;
-            for (size_t k : triangulate(mirrored, ring, polygonNormal(mirrored, ring), earBudget))
+            for (size_t k : readers::triangulate(mirrored, ring, readers::polygonNormal(mirrored, ring), earBudget))
                 indices.push_back(corner[k]);
         }
         if (!mesh.FaceGroups.empty()) out.MeshObjects.push_back(std::move(mesh));

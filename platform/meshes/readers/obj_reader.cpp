@@ -6,7 +6,8 @@
 // in one face group per material ("usemtl"), every strip in a face group of
 // its own. OBJ indexes positions, texture coordinates and normals separately;
 // the mesh model has one index per corner, so every distinct combination of
-// the three becomes one vertex of the mesh object.
+// the three becomes one vertex of the mesh object. A backslash ending a line
+// continues the statement on the next line.
 #include <charconv>
 #include <unordered_map>
 
@@ -168,8 +169,19 @@ private:
         if (g.faceGroup < 0) {
             triangleGroupIndex(mesh, g);
         }
-        readers::appendFan(mesh.FaceGroups[static_cast<size_t>(g.faceGroup)].VertexIndices, corners_.data(),
-                           corners_.size());
+        std::vector<uint32_t>& out = mesh.FaceGroups[static_cast<size_t>(g.faceGroup)].VertexIndices;
+        if (corners_.size() == 3) {
+            out.insert(out.end(), corners_.begin(), corners_.end());
+            return;
+        }
+        // Convex faces, nearly all of them, take the fan: it covers them
+        // just as well and costs nothing to find.
+        const TAffineVector normal = readers::polygonNormal(mesh.Vertices, corners_);
+        if (readers::isConvexPolygon(mesh.Vertices, corners_, normal)) {
+            readers::appendFan(out, corners_.data(), corners_.size());
+            return;
+        }
+        for (size_t k : readers::triangulate(mesh.Vertices, corners_, normal, earBudget_)) out.push_back(corners_[k]);
     }
 
     void strip(bool start) {
@@ -255,7 +267,8 @@ private:
     }
 
     void parseMtl(const std::vector<uint8_t>& bytes, const std::string& path) {
-        TextTokenizer m(bytes, path);
+        std::vector<uint8_t> joined;
+        TextTokenizer m(readers::joinContinuedLines(bytes, joined) ? joined : bytes, path);
         TMeshMaterial* cur = nullptr;
         auto colour = [&](TColorVector& c) {
             std::string_view first = m.word();
@@ -367,10 +380,12 @@ private:
     int stripGroup_ = -1;
     size_t stripMesh_ = 0;
     bool missingNormals_ = false;
+    uint64_t earBudget_ = readers::kEarClipBudget;
 };
 
 void readObj(const std::vector<uint8_t>& bytes, const std::string& fileName, TMeshModel& out) {
-    ObjParser(bytes, fileName, out).run();
+    std::vector<uint8_t> joined;
+    ObjParser(readers::joinContinuedLines(bytes, joined) ? joined : bytes, fileName, out).run();
 }
 
 const bool registeredObj = registerVectorFileFormat({"obj", "WaveFront model file", &readObj});

@@ -1,6 +1,173 @@
 #include "platform/meshes/readers/reader_support.h"
 
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "platform/meshes/readers/text_tokenizer.h"
+
 namespace tv::readers {
+
+TAffineVector polygonNormal(const std::vector<TAffineVector>& pts, const std::vector<uint32_t>& poly) {
+    TAffineVector n;
+    if (poly.empty()) return n;
+    const TAffineVector* prev = &pts[poly.back()];
+    for (uint32_t c : poly) {
+        n = n + cross(*prev, pts[c]);
+        prev = &pts[c];
+    }
+    return n;
+}
+
+namespace {
+
+using Point2 = std::array<float, 2>;
+
+// The polygon seen down the axis its normal points along most, turned so
+// that its front side's counter-clockwise turns measure positive.
+struct PlaneView {
+    const std::vector<TAffineVector>& pts;
+    const std::vector<uint32_t>& poly;
+    int u = 0, v = 0;
+    float sign = 1;
+
+    PlaneView(const std::vector<TAffineVector>& p, const std::vector<uint32_t>& c, const TAffineVector& normal)
+        : pts(p), poly(c) {
+        const float ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
+        const int drop = (ax >= ay && ax >= az) ? 0 : (ay >= az ? 1 : 2);
+        u = (drop + 1) % 3;
+        v = (drop + 2) % 3;
+        sign = normal[drop] < 0 ? -1.0f : 1.0f;
+    }
+    Point2 at(size_t i) const { return {pts[poly[i]][u], pts[poly[i]][v]}; }
+    float area2(const Point2& a, const Point2& b, const Point2& c) const {
+        return sign * ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]));
+    }
+};
+
+}  // namespace
+
+std::vector<size_t> triangulate(const std::vector<TAffineVector>& pts, const std::vector<uint32_t>& poly,
+                                const TAffineVector& normal, uint64_t& budget) {
+    std::vector<size_t> tris;
+    const size_t n = poly.size();
+    if (n < 3) return tris;
+    if (n == 3) return {0, 1, 2};
+    const PlaneView view(pts, poly, normal);
+    std::vector<size_t> ring(n);
+    for (size_t i = 0; i < n; ++i) ring[i] = i;
+    size_t misses = 0, i = 0;
+    while (ring.size() > 3 && misses < ring.size() && budget > 0) {
+        // Corners that are no ear cost a step too: an outline of mostly
+        // reflex corners would otherwise be walked round for free.
+        --budget;
+        const size_t k = ring.size();
+        const size_t ia = ring[(i + k - 1) % k], ib = ring[i % k], ic = ring[(i + 1) % k];
+        const Point2 a = view.at(ia), b = view.at(ib), c = view.at(ic);
+        bool ear = view.area2(a, b, c) > 0;
+        for (size_t j = 0; ear && j < k; ++j) {
+            if (budget > 0) --budget;
+            const size_t q = ring[j];
+            if (q == ia || q == ib || q == ic) continue;
+            const Point2 p = view.at(q);
+            // A corner repeated by a bridge edge (a hole joined to the
+            // outline) sits on the candidate and does not block it.
+            if (p == a || p == b || p == c) continue;
+            ear = !(view.area2(a, b, p) >= 0 && view.area2(b, c, p) >= 0 && view.area2(c, a, p) >= 0);
+        }
+        if (ear) {
+            tris.insert(tris.end(), {ia, ib, ic});
+            ring.erase(ring.begin() + static_cast<long>(i % k));
+            misses = 0;
+            if (i >= ring.size()) i = 0;
+        } else {
+            ++misses;
+            i = (i + 1) % k;
+        }
+    }
+    for (size_t j = 1; j + 1 < ring.size(); ++j) tris.insert(tris.end(), {ring[0], ring[j], ring[j + 1]});
+    return tris;
+}
+
+bool isConvexPolygon(const std::vector<TAffineVector>& pts, const std::vector<uint32_t>& poly,
+                     const TAffineVector& normal) {
+    const size_t n = poly.size();
+    if (n < 3) return false;
+    const PlaneView view(pts, poly, normal);
+    // Every turn to the left is not enough: a star turns left at every
+    // corner too, but goes round more than once. Going round once, the
+    // edges' direction along u changes sign exactly twice.
+    int flips = 0, firstSign = 0, lastSign = 0;
+    Point2 prev = view.at(n - 2), cur = view.at(n - 1);
+    for (size_t i = 0; i < n; ++i) {
+        const Point2 next = view.at(i);
+        if (!(view.area2(prev, cur, next) > 0)) return false;
+        const float du = next[0] - cur[0];
+        if (du != 0) {
+            const int sign = du > 0 ? 1 : -1;
+            if (!lastSign) firstSign = sign;
+            else if (sign != lastSign) ++flips;
+            lastSign = sign;
+        }
+        prev = cur;
+        cur = next;
+    }
+    if (lastSign != firstSign) ++flips;  // the turn from the last edge back to the first
+    return flips <= 2;
+}
+
+bool joinContinuedLines(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
+    using tokenizer_detail::classOf;
+    using tokenizer_detail::kBlank;
+    using tokenizer_detail::kLineEnd;
+    const char* d = reinterpret_cast<const char*>(in.data());
+    const size_t n = in.size();
+    // Most files have no backslash at all: find that out at memchr speed.
+    bool any = false;
+    for (const void* hit = n ? std::memchr(d, '\\', n) : nullptr; hit && !any;) {
+        size_t p = static_cast<size_t>(static_cast<const char*>(hit) - d) + 1;
+        while (p < n && classOf(d[p]) == kBlank) ++p;
+        any = p == n || classOf(d[p]) == kLineEnd;
+        hit = p < n ? std::memchr(d + p, '\\', n - p) : nullptr;
+    }
+    if (!any) return false;
+
+    std::vector<uint8_t> joined;
+    joined.reserve(n);
+    auto append = [&](size_t from, size_t to) { joined.insert(joined.end(), in.begin() + long(from), in.begin() + long(to)); };
+    size_t moved = 0;  // line ends taken out of the logical line being joined
+    bool continuing = false, comment = false;
+    for (size_t i = 0; i < n;) {
+        size_t end = i;
+        while (end < n && classOf(d[end]) != kLineEnd) ++end;
+        size_t next = end;
+        if (next < n) next += (d[next] == '\r' && next + 1 < n && d[next + 1] == '\n') ? 2 : 1;
+        if (!continuing) {
+            size_t first = i;
+            if (i == 0 && n >= 3 && std::memcmp(d, "\xEF\xBB\xBF", 3) == 0) first = 3;  // byte-order mark
+            while (first < end && classOf(d[first]) == kBlank) ++first;
+            comment = first < end && d[first] == '#';
+        }
+        size_t last = end;
+        while (last > i && classOf(d[last - 1]) == kBlank) --last;
+        if (!comment && last > i && d[last - 1] == '\\') {
+            append(i, last - 1);
+            joined.push_back(' ');
+            ++moved;
+            continuing = true;
+        } else {
+            append(i, next);
+            // A lone CR followed by LF would read as one line end.
+            const char pad = next - end == 1 && d[end] == '\r' ? '\r' : '\n';
+            joined.insert(joined.end(), moved, static_cast<uint8_t>(pad));
+            moved = 0;
+            continuing = false;
+        }
+        i = next;
+    }
+    out = std::move(joined);
+    return true;
+}
 
 std::string besideModel(const std::string& modelFile, const std::string& name) {
     bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'));

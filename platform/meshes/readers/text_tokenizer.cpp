@@ -1,7 +1,11 @@
 #include "platform/meshes/readers/text_tokenizer.h"
 
+#include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/core/error.h"
 
@@ -9,8 +13,9 @@ namespace tv {
 
 namespace {
 
-inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\0'; }
-inline bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+using namespace tokenizer_detail;
+
+inline bool isLineEnd(char c) { return tokenizer_detail::classOf(c) == tokenizer_detail::kLineEnd; }
 
 // from_chars takes no leading '+', which exporters do write.
 inline std::string_view dropPlus(std::string_view s) {
@@ -18,8 +23,95 @@ inline std::string_view dropPlus(std::string_view s) {
     return s;
 }
 
+// x87 arithmetic (the 32-bit Windows build) rounds a double quotient twice,
+// through the extended format, which can miss by one unit; there doubles
+// take the fast path only when no rounding happens at all. Floats are safe
+// either way: the extended format is wide enough that rounding it again to
+// 24 bits gives the correctly rounded float.
+constexpr bool kSingleRounding = FLT_EVAL_METHOD == 0;
+
+// Adds the decimal digits at p to `mantissa` (which wraps harmlessly once
+// more than 19 have been seen: the caller rejects those) and counts them in
+// `digits`; returns the end of the run. Eight bytes are tested and
+// converted at a time while eight can be loaded.
+inline const char* digitRun(const char* p, const char* end, uint64_t& mantissa, int& digits) {
+    while (end - p >= 8) {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        uint64_t t = v - 0x3030303030303030;
+        int n = leadingDigits(t);
+        if (n == 0) return p;
+        // Digits moved to the top bytes: the emptied low bytes read as
+        // leading zeros.
+        mantissa = mantissa * kIntPow10[n] + eightDigits(n == 8 ? t : t << (8 * (8 - n)));
+        digits += n;
+        p += n;
+        if (n < 8) return p;
+    }
+    for (; p < end && unsigned(*p - '0') < 10; ++p, ++digits) mantissa = mantissa * 10 + unsigned(*p - '0');
+    return p;
+}
+
+// Plain decimals of a few digits ("-0.863498", "12", "1.5e-3"), which is
+// nearly every number a model holds. When the digits fit the type's
+// mantissa and the power of ten is exact in the type, one IEEE division or
+// multiplication rounds correctly, so the value is the one from_chars gives.
+// Returns the end of the number, or null, without judging the text, for
+// anything else.
+template <class T>
+const char* anyDecimal(const char* p, const char* end, T& out) {
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    p = digitRun(p, end, mantissa, digits);
+    if (p < end && *p == '.') {
+        int before = digits;
+        p = digitRun(p + 1, end, mantissa, digits);
+        fraction = digits - before;
+    }
+    // 19 digits cannot overflow the accumulator.
+    if (digits == 0 || digits > 19 || mantissa > Exact<T>::kMaxMantissa) return nullptr;
+    int exponent = 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool minus = false;
+        if (p < end && (*p == '-' || *p == '+')) minus = *p++ == '-';
+        if (p == end || unsigned(*p - '0') >= 10) return nullptr;
+        for (int n = 0; p < end && unsigned(*p - '0') < 10; ++p, ++n) {
+            if (n == 4) return nullptr;
+            exponent = exponent * 10 + (*p - '0');
+        }
+        if (minus) exponent = -exponent;
+    }
+    exponent -= fraction;
+    if (exponent < -Exact<T>::kMaxPow10 || exponent > Exact<T>::kMaxPow10) return nullptr;
+    if constexpr (std::is_same_v<T, double> && !kSingleRounding) {
+        if (exponent < 0 || exponent > 15 ||
+            mantissa > Exact<double>::kMaxMantissa / static_cast<uint64_t>(kPow10[exponent]))
+            return nullptr;
+    }
+    T v = static_cast<T>(mantissa);  // exact: at most kMaxMantissa
+    T scale = static_cast<T>(kPow10[exponent < 0 ? -exponent : exponent]);
+    v = exponent < 0 ? v / scale : v * scale;
+    out = negative ? -v : v;
+    return p;
+}
+
+template <class T>
+inline const char* fastReal(const char* p, const char* end, T& out) {
+    if (const char* q = shortDecimal<T, kSingleRounding>(p, end, out)) return q;
+    return anyDecimal(p, end, out);
+}
+
+template <class T>
+bool fastReal(std::string_view s, T& out) {
+    return fastReal(s.data(), s.data() + s.size(), out) == s.data() + s.size();
+}
+
 template <class T>
 bool parseReal(std::string_view s, T& out) {
+    if (fastReal(s, out)) return true;
     s = dropPlus(s);
     if (s.empty()) return false;
     T v{};
@@ -46,14 +138,6 @@ TextTokenizer::TextTokenizer(const char* data, size_t size, std::string source)
         pos_ = 3;
 }
 
-bool TextTokenizer::consumeLineEnd() {
-    if (pos_ >= size_ || !isLineEnd(data_[pos_])) return false;
-    if (data_[pos_] == '\r' && pos_ + 1 < size_ && data_[pos_ + 1] == '\n') ++pos_;
-    ++pos_;
-    ++line_;
-    return true;
-}
-
 void TextTokenizer::skipLineEnd() {
     while (pos_ < size_ && !isLineEnd(data_[pos_])) ++pos_;
     consumeLineEnd();
@@ -68,38 +152,13 @@ bool TextTokenizer::nextLine() {
     return pos_ < size_;
 }
 
-void TextTokenizer::skipBlanks() {
-    while (pos_ < size_ && isBlank(data_[pos_])) ++pos_;
-}
-
-std::string_view TextTokenizer::word() {
-    skipBlanks();
-    size_t start = pos_;
-    while (pos_ < size_ && !isBlank(data_[pos_]) && !isLineEnd(data_[pos_])) ++pos_;
-    return {data_ + start, pos_ - start};
-}
-
 std::string_view TextTokenizer::rest() {
     skipBlanks();
     size_t start = pos_;
     while (pos_ < size_ && !isLineEnd(data_[pos_])) ++pos_;
     size_t end = pos_;
-    while (end > start && isBlank(data_[end - 1])) --end;
+    while (end > start && tokenizer_detail::classOf(data_[end - 1]) == tokenizer_detail::kBlank) --end;
     return {data_ + start, end - start};
-}
-
-bool TextTokenizer::lineDone() {
-    skipBlanks();
-    return pos_ >= size_ || isLineEnd(data_[pos_]);
-}
-
-std::string_view TextTokenizer::next() {
-    started_ = true;
-    for (;;) {
-        skipBlanks();
-        if (!consumeLineEnd()) break;
-    }
-    return word();
 }
 
 bool TextTokenizer::parseFloat(std::string_view s, float& out) { return parseReal(s, out); }
@@ -136,8 +195,35 @@ int64_t TextTokenizer::toInt(std::string_view tok, const char* what) const {
     return v;
 }
 
-float TextTokenizer::wordFloat(const char* what) { return toFloat(word(), what); }
-double TextTokenizer::wordDouble(const char* what) { return toDouble(word(), what); }
+const char* TextTokenizer::scanAnyFloat(const char* p, const char* end, float& out) { return anyDecimal(p, end, out); }
+
+bool TextTokenizer::quickFloat(float& out) {
+    const char* end = data_ + size_;
+    const char* q = fastReal(data_ + pos_, end, out);
+    if (!q || (q < end && tokenizer_detail::classOf(*q) == 0)) return false;
+    pos_ = static_cast<size_t>(q - data_);
+    return true;
+}
+
+bool TextTokenizer::quickDouble(double& out) {
+    const char* end = data_ + size_;
+    const char* q = fastReal(data_ + pos_, end, out);
+    if (!q || (q < end && tokenizer_detail::classOf(*q) == 0)) return false;
+    pos_ = static_cast<size_t>(q - data_);
+    return true;
+}
+
+float TextTokenizer::wordFloat(const char* what) {
+    skipBlanks();
+    float v;
+    return quickFloat(v) ? v : toFloat(word(), what);
+}
+
+double TextTokenizer::wordDouble(const char* what) {
+    skipBlanks();
+    double v;
+    return quickDouble(v) ? v : toDouble(word(), what);
+}
 int64_t TextTokenizer::wordInt(const char* what) { return toInt(word(), what); }
 
 float TextTokenizer::wordFloatOr(float fallback, const char* what) {
@@ -146,13 +232,21 @@ float TextTokenizer::wordFloatOr(float fallback, const char* what) {
 }
 
 float TextTokenizer::nextFloat(const char* what) {
-    std::string_view tok = next();
+    started_ = true;
+    skipToToken();
+    float v;
+    if (quickFloat(v)) return v;
+    std::string_view tok = word();
     if (tok.empty()) error(std::string("expected ") + what + ", found the end of the file");
     return toFloat(tok, what);
 }
 
 double TextTokenizer::nextDouble(const char* what) {
-    std::string_view tok = next();
+    started_ = true;
+    skipToToken();
+    double v;
+    if (quickDouble(v)) return v;
+    std::string_view tok = word();
     if (tok.empty()) error(std::string("expected ") + what + ", found the end of the file");
     return toDouble(tok, what);
 }

@@ -21,12 +21,117 @@
 // Lines end at LF, CRLF or a lone CR. Tokens are separated by spaces, tabs,
 // form feeds, vertical tabs and zero bytes. Numbers are parsed in the C
 // locale whatever the host's locale is; a leading '+' is accepted.
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tv {
+
+namespace tokenizer_detail {
+// Character classes, looked up rather than compared: the scanning loops run
+// once per byte of every text model.
+enum : uint8_t { kBlank = 1, kLineEnd = 2 };
+struct ClassTable {
+    uint8_t c[256] = {};
+    constexpr ClassTable() {
+        c[uint8_t(' ')] = c[uint8_t('\t')] = c[uint8_t('\f')] = c[uint8_t('\v')] = c[0] = kBlank;
+        c[uint8_t('\n')] = c[uint8_t('\r')] = kLineEnd;
+    }
+};
+inline constexpr ClassTable kClasses{};
+inline uint8_t classOf(char ch) { return kClasses.c[static_cast<unsigned char>(ch)]; }
+
+// Number conversion without from_chars for the shapes models are full of;
+// inline so that scanning loops pay no call for them.
+// Powers of ten that float and double hold exactly.
+inline constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+template <class T>
+struct Exact;
+template <>
+struct Exact<float> {
+    static constexpr uint64_t kMaxMantissa = uint64_t{1} << 24;
+    static constexpr int kMaxPow10 = 10;
+};
+template <>
+struct Exact<double> {
+    static constexpr uint64_t kMaxMantissa = uint64_t{1} << 53;
+    static constexpr int kMaxPow10 = 22;
+};
+static_assert(std::endian::native == std::endian::little, "digit runs are read as little-endian words");
+
+inline constexpr uint64_t kIntPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The value of eight decimal digits held one per byte, the first in the
+// lowest byte, with '0' already taken from each.
+inline uint64_t eightDigits(uint64_t t) {
+    t = t * 10 + (t >> 8);
+    return (((t & 0x000000FF000000FF) * 0x000F424000000064) + (((t >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >>
+           32;
+}
+
+inline uint64_t load8(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// How many of the eight bytes (t: the text with '0' taken from each byte)
+// are digits before the first one that is not. Taking '0' can borrow from
+// the next byte, but only past a byte that is not a digit.
+inline int leadingDigits(uint64_t t) {
+    uint64_t notDigit = ((t + 0x7676767676767676) | t) & 0x8080808080808080;
+    return notDigit ? std::countr_zero(notDigit) >> 3 : 8;
+}
+
+inline constexpr float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f};
+
+// The usual shape, "-d.dddddd" with at most eight digits in all and no
+// exponent, in a fixed number of steps: the digits either side of the point
+// are put together in one word and converted at once. Null for anything
+// else and near the end of the text.
+template <class T, bool singleRounding>
+[[gnu::always_inline]] inline const char* shortDecimal(const char* p, const char* end, T& out) {
+    if (end - p < 17) return nullptr;
+    const bool negative = *p == '-';
+    p += negative;
+    uint64_t whole = load8(p) - 0x3030303030303030;
+    int wholeDigits = leadingDigits(whole);
+    if (wholeDigits == 8) return nullptr;
+    p += wholeDigits;
+    uint64_t digits = whole;
+    int fraction = 0;
+    if (*p == '.') {
+        // At most 9 of the 17 bytes used so far: eight more can be loaded.
+        uint64_t after = load8(p + 1) - 0x3030303030303030;
+        fraction = leadingDigits(after);
+        if (fraction == 8) return nullptr;
+        p += 1 + fraction;
+        uint64_t below = wholeDigits ? (uint64_t{1} << (8 * wholeDigits)) - 1 : 0;
+        digits = (whole & below) | (after << (8 * wholeDigits));
+    }
+    const int n = wholeDigits + fraction;
+    if (n == 0 || n > 8 || (*p | 0x20) == 'e') return nullptr;
+    // The digits moved to the top bytes: the emptied low bytes read as
+    // leading zeros.
+    uint64_t mantissa = eightDigits(n == 8 ? digits : digits << (8 * (8 - n)));
+    if (mantissa > Exact<T>::kMaxMantissa) return nullptr;
+    T v = static_cast<T>(mantissa);
+    if constexpr (std::is_same_v<T, float>) {
+        v /= kPow10f[fraction];
+    } else {
+        if (!singleRounding && fraction > 0) return nullptr;
+        v /= kPow10[fraction];
+    }
+    out = negative ? -v : v;
+    return p;
+}
+
+}  // namespace tokenizer_detail
 
 class TextTokenizer {
 public:
@@ -79,14 +184,63 @@ public:
     static bool parseFloat(std::string_view s, float& out);
     static bool parseDouble(std::string_view s, double& out);
     static bool parseInt(std::string_view s, int64_t& out);
+    // For readers with a scanning loop of their own: a plain decimal number
+    // (sign, digits, point, exponent) starting at p, converted exactly as
+    // parseFloat would; the end of its text, or null when the text there
+    // needs the general conversion or is no number. The caller checks what
+    // follows the number.
+    static const char* scanFloat(const char* p, const char* end, float& out) {
+        if (const char* q = tokenizer_detail::shortDecimal<float, true>(p, end, out)) return q;
+        return scanAnyFloat(p, end, out);
+    }
 
 private:
+    static const char* scanAnyFloat(const char* p, const char* end, float& out);
     float toFloat(std::string_view tok, const char* what) const;
     double toDouble(std::string_view tok, const char* what) const;
     int64_t toInt(std::string_view tok, const char* what) const;
-    void skipBlanks();
+    // The scanning loops work on locals: through the char data the compiler
+    // must assume any store may change the members, and would reload and
+    // store them on every byte.
+    void skipBlanks() {
+        const char* d = data_;
+        size_t p = pos_, n = size_;
+        while (p < n && tokenizer_detail::classOf(d[p]) == tokenizer_detail::kBlank) ++p;
+        pos_ = p;
+    }
     // Past the line end at pos_ (if any), counting the line.
-    bool consumeLineEnd();
+    bool consumeLineEnd() {
+        if (pos_ >= size_ || tokenizer_detail::classOf(data_[pos_]) != tokenizer_detail::kLineEnd) return false;
+        if (data_[pos_] == '\r' && pos_ + 1 < size_ && data_[pos_ + 1] == '\n') ++pos_;
+        ++pos_;
+        ++line_;
+        return true;
+    }
+    // Past blanks and line ends to the start of the next token (or the end).
+    void skipToToken() {
+        const char* d = data_;
+        size_t p = pos_, n = size_;
+        int line = line_;
+        while (p < n) {
+            uint8_t c = tokenizer_detail::classOf(d[p]);
+            if (c == tokenizer_detail::kBlank) {
+                ++p;
+            } else if (c == tokenizer_detail::kLineEnd) {
+                if (d[p] == '\r' && p + 1 < n && d[p + 1] == '\n') ++p;
+                ++p;
+                ++line;
+            } else {
+                break;
+            }
+        }
+        pos_ = p;
+        line_ = line;
+    }
+    // A plain decimal number starting at pos_ and ending at a separator:
+    // true and the cursor past it; false, and nothing moved, when the token
+    // needs the general conversion (or is not a number).
+    bool quickFloat(float& out);
+    bool quickDouble(double& out);
 
     const char* data_;
     size_t size_;
@@ -95,5 +249,25 @@ private:
     bool started_ = false;
     std::string source_;
 };
+
+inline std::string_view TextTokenizer::word() {
+    skipBlanks();
+    const char* d = data_;
+    size_t start = pos_, p = pos_, n = size_;
+    while (p < n && tokenizer_detail::classOf(d[p]) == 0) ++p;
+    pos_ = p;
+    return {d + start, p - start};
+}
+
+inline bool TextTokenizer::lineDone() {
+    skipBlanks();
+    return pos_ >= size_ || tokenizer_detail::classOf(data_[pos_]) == tokenizer_detail::kLineEnd;
+}
+
+inline std::string_view TextTokenizer::next() {
+    started_ = true;
+    skipToToken();
+    return word();
+}
 
 }  // namespace tv

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
+#include "platform/os/gl_context.h"
 #include "platform/render/gl.h"
 
 namespace tv {
@@ -99,6 +101,98 @@ void drawGeometry(const TPrimitiveGeometry& g) {
     glTexCoordPointer(2, GL_FLOAT, 0, g.texCoords.data());
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.indices.size()), GL_UNSIGNED_INT, g.indices.data());
     glPopClientAttrib();
+}
+
+namespace {
+
+// One vertex as the buffer holds it: interleaved, so a vertex is one fetch.
+struct PackedVertex {
+    float p[3], n[3], t[2];
+};
+
+}  // namespace
+
+TGeometryBuffers::~TGeometryBuffers() { release(); }
+
+void TGeometryBuffers::release() {
+    const GLuint names[2] = {vertexBuffer_, indexBuffer_};
+    // Names exist only where buffers worked; the entry points need some
+    // engine context current (any: they share names), so take the share
+    // root when none is.
+    if ((names[0] || names[1]) && gl::ensureContext() && gl::has(gl::Group::Buffers)) gl::DeleteBuffers(2, names);
+    vertexBuffer_ = indexBuffer_ = 0;
+    indexCount_ = 0;
+    stale_ = true;
+}
+
+bool TGeometryBuffers::upload(const TPrimitiveGeometry& g) {
+    if (!vertexBuffer_) gl::GenBuffers(1, &vertexBuffer_);
+    if (!indexBuffer_) gl::GenBuffers(1, &indexBuffer_);
+    if (!vertexBuffer_ || !indexBuffer_) {
+        release();
+        return false;
+    }
+    std::vector<PackedVertex> packed(g.vertices.size());
+    for (size_t i = 0; i < packed.size(); ++i) {
+        const TAffineVector& v = g.vertices[i];
+        const TAffineVector n = i < g.normals.size() ? g.normals[i] : TAffineVector{0, 0, 1};
+        const TTexPoint t = i < g.texCoords.size() ? g.texCoords[i] : TTexPoint{};
+        packed[i] = {{v.x, v.y, v.z}, {n.x, n.y, n.z}, {t.s, t.t}};
+    }
+    GLint oldArray = 0, oldIndex = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &oldArray);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &oldIndex);
+    gl::BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(PackedVertex)), packed.data(),
+                   GL_STATIC_DRAW);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    // Small meshes (nearly all) take half the index memory.
+    if (g.vertices.size() <= 65536) {
+        std::vector<uint16_t> small(g.indices.begin(), g.indices.end());
+        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(small.size() * sizeof(uint16_t)),
+                       small.data(), GL_STATIC_DRAW);
+        indexType_ = GL_UNSIGNED_SHORT;
+    } else {
+        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * sizeof(uint32_t)),
+                       g.indices.data(), GL_STATIC_DRAW);
+        indexType_ = GL_UNSIGNED_INT;
+    }
+    gl::BindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(oldArray));
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(oldIndex));
+    indexCount_ = static_cast<int>(g.indices.size());
+    stale_ = false;
+    return true;
+}
+
+void TGeometryBuffers::draw(const TPrimitiveGeometry& g, bool arraysReady) {
+    if (g.indices.empty()) return;
+    const bool buffered = gl::has(gl::Group::Buffers) && (!stale_ || upload(g));
+    if (!arraysReady) {
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    if (buffered) {
+        gl::BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+        const auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+        glVertexPointer(3, GL_FLOAT, sizeof(PackedVertex), at(offsetof(PackedVertex, p)));
+        glNormalPointer(GL_FLOAT, sizeof(PackedVertex), at(offsetof(PackedVertex, n)));
+        glTexCoordPointer(2, GL_FLOAT, sizeof(PackedVertex), at(offsetof(PackedVertex, t)));
+        glDrawElements(GL_TRIANGLES, indexCount_, indexType_, nullptr);
+    } else {
+        if (gl::has(gl::Group::Buffers)) {
+            gl::BindBuffer(GL_ARRAY_BUFFER, 0);
+            gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        }
+        glVertexPointer(3, GL_FLOAT, 0, g.vertices.data());
+        glNormalPointer(GL_FLOAT, 0, g.normals.data());
+        glTexCoordPointer(2, GL_FLOAT, 0, g.texCoords.data());
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.indices.size()), GL_UNSIGNED_INT, g.indices.data());
+    }
+    // The bindings belong to the saved client state and come back with it.
+    if (!arraysReady) glPopClientAttrib();
 }
 
 }  // namespace tv

@@ -1,7 +1,7 @@
 #pragma once
 // The CPU side of every primitive: positions, normals, texture coordinates
-// and a triangle index list, built once from the primitive's properties and
-// drawn with client arrays (OpenGL 1.1, so no extension loader is needed).
+// and a triangle index list, built once from the primitive's properties; and
+// the GL buffers it is drawn from.
 #include <cstdint>
 #include <vector>
 
@@ -76,7 +76,37 @@ TAffineVector safeNormal(double x, double y, double z, const TAffineVector& fall
 bool faceAgainstNormals(const TAffineVector& a, const TAffineVector& b, const TAffineVector& c,
                         const TAffineVector& n);
 
-// Draws the triangles with the current GL state; a context must be current.
+// Draws the triangles from client arrays with the current GL state; a
+// context must be current.
 void drawGeometry(const TPrimitiveGeometry& g);
+
+// One geometry's copy in GL buffer objects, uploaded at the first draw after
+// each change and drawn from there, so a frame sends no vertex data. All the
+// engine's contexts share buffer names, so whichever context is current
+// uploads, draws and frees them. Without buffer objects it draws from client
+// arrays instead.
+class TGeometryBuffers {
+public:
+    TGeometryBuffers() = default;
+    ~TGeometryBuffers();  // frees through whatever context is current (none: nothing)
+    TGeometryBuffers(const TGeometryBuffers&) = delete;
+    TGeometryBuffers& operator=(const TGeometryBuffers&) = delete;
+
+    // The geometry changed: upload it again at the next draw.
+    void invalidate() { stale_ = true; }
+    // Draws `g`, the geometry these buffers hold (or are to hold). With
+    // `arraysReady` the caller has saved the client state and enabled the
+    // vertex, normal and texture-coordinate arrays, and restores them itself.
+    void draw(const TPrimitiveGeometry& g, bool arraysReady = false);
+
+private:
+    bool upload(const TPrimitiveGeometry& g);
+    void release();
+
+    unsigned vertexBuffer_ = 0, indexBuffer_ = 0;
+    unsigned indexType_ = 0;  // GL_UNSIGNED_SHORT or GL_UNSIGNED_INT
+    int indexCount_ = 0;
+    bool stale_ = true;
+};
 
 }  // namespace tv

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/render/render_context.h"
+
 namespace tv {
 
 const TPrimitiveGeometry& TGLSceneObject::Geometry() const {
@@ -22,12 +24,12 @@ float TGLSceneObject::BoundingSphereRadius() const {
 }
 
 void TGLSceneObject::BuildList(TGLRenderContextInfo& rci) {
-    (void)rci;
-    drawGeometry(Geometry());
+    buffers_.draw(Geometry(), rci.geometryArraysReady);
 }
 
 void TGLSceneObject::geometryChanged() {
     geometryValid_ = false;
+    buffers_.invalidate();
     StructureChanged();
 }
 

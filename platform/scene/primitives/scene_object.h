@@ -1,7 +1,7 @@
 #pragma once
 // The base of the stock solids: geometry generated on the CPU from the
 // object's properties, built on first use and again after any property
-// change, and drawn from client arrays.
+// change, and drawn from GL buffers filled once per change.
 #include "platform/scene/custom_scene_object.h"
 #include "platform/scene/primitives/primitive_geometry.h"
 
@@ -25,6 +25,7 @@ protected:
 
 private:
     mutable TPrimitiveGeometry geometry_;
+    TGeometryBuffers buffers_;
     mutable bool geometryValid_ = false;
     mutable float radius_ = 0;
 };
