@@ -157,7 +157,9 @@ struct Pass {
                 drawOne(obj, custom, mv);
             }
         }
-        if (!obj.RendersChildren()) drawChildren(obj, mv);
+        // Picking always descends, so every object of a compiled group keeps
+        // its own name.
+        if (!obj.RendersChildren() || rci.selecting) drawChildren(obj, mv);
     }
 
     void draw(TGLBaseSceneObject& obj, const TMatrix& parentMv) {

@@ -118,10 +118,10 @@ void TGLDummyCube::BuildList(TGLRenderContextInfo& rci) {
         drawWireCube();
         return;
     }
-    // Picking draws the subtree directly so that each object keeps its name.
+    // While picking, the render pass draws the children itself, each under
+    // its own name.
     if (rci.selecting) {
         drawWireCube();
-        drawChildren(rci);
         return;
     }
     if (list_ && listOutdated()) {

@@ -30,7 +30,10 @@ const frame::ModeRow<TGLVisibilityCulling> kCulling[] = {
 double TV_CALL EngineCreate(void) {
     return guard([] {
         engine::Slots& s = engine::slots();
-        // The holder belongs to the scene of the moment, if one is live.
+        // The holder belongs to the scene of the moment, if one is live. A
+        // previous holder that belongs to nothing and holds nothing can no
+        // longer matter to anyone.
+        if (s.holder && !s.holder->Owner() && s.holder->ComponentCount() == 0) delete s.holder;
         auto* holder = new TEmpty(s.scene);
         s.set(s.holder, holder);
         auto* scene = new TGLScene(nullptr);

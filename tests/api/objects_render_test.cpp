@@ -555,7 +555,7 @@ TEST_F(Amalgamation, FollowsTheWireCubesOwnSettings) {
 
 // Disabled until the picking pass names the objects inside a compiled group:
 // today every hit there is reported as the group's dummy cube.
-TEST_F(Amalgamation, DISABLED_PickingStillFindsEachObject) {
+TEST_F(Amalgamation, PickingStillFindsEachObject) {
     // Front to back: a small cube of its own before the group's cube.
     group = DummycubeCreate(0);
     const double inGroup = CubeCreate(1, 1, 1, group);
