@@ -52,36 +52,81 @@ tv::TPicture photoLike(int size, double grainAmplitude) {
     return p;
 }
 
-double medianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> t;
-    work();  // warm the caches and the allocator
-    for (int i = 0; i < runs; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
+double median(std::vector<double> t) {
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
 }
 
+double elapsedMs(const std::function<void()>& work) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+unsigned char* stbDecode(const std::vector<uint8_t>& bytes, const char* name, int& w, int& h) {
+    int n = 0;
+    unsigned char* p = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 4);
+    if (!p) {
+        std::fprintf(stderr, "stb_image failed on %s: %s\n", name, stbi_failure_reason());
+        std::exit(1);
+    }
+    return p;
+}
+
+// Both decoders must produce the same pixels for the times to mean the same
+// work: a faster setting (a cruder inverse DCT, box-filtered chroma) would
+// show here as a large maximum difference and a low share of exact bytes.
+void printAgreement(const std::vector<uint8_t>& bytes, tv::TPictureFormat format, const char* name) {
+    tv::TPicture ours = tv::decodePicture(bytes.data(), bytes.size(), format, name);
+    int w = 0, h = 0;
+    unsigned char* stb = stbDecode(bytes, name, w, h);
+    if (w != ours.Width || h != ours.Height) {
+        std::fprintf(stderr, "%s: size differs (%d x %d against %d x %d)\n", name, ours.Width, ours.Height, w, h);
+        std::exit(1);
+    }
+    int worst = 0;
+    size_t exact = 0, total = 0;
+    for (size_t i = 0; i < ours.RGBA.size(); ++i) {
+        int d = std::abs(int(ours.RGBA[i]) - int(stb[i]));
+        worst = std::max(worst, d);
+        exact += d == 0;
+        ++total;
+    }
+    stbi_image_free(stb);
+    std::printf("          %-24s against stb_image: max difference %d, %.2f%% of bytes equal\n", name, worst,
+                100.0 * double(exact) / double(total));
+}
+
+// The two decoders take turns, swapping who goes first every round, so a
+// busy machine slows both alike instead of whichever ran during the spike.
 void compare(const char* name, const std::vector<uint8_t>& bytes, tv::TPictureFormat format, int runs) {
     size_t sink = 0;
-    double ours = medianMs(runs, [&] {
+    auto ours = [&] {
         tv::TPicture p = tv::decodePicture(bytes.data(), bytes.size(), format, name);
         sink += p.RGBA[p.RGBA.size() / 2];
-    });
-    double stb = medianMs(runs, [&] {
-        int w = 0, h = 0, n = 0;
-        unsigned char* p = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 4);
-        if (!p) {
-            std::fprintf(stderr, "stb_image failed on %s: %s\n", name, stbi_failure_reason());
-            std::exit(1);
-        }
+    };
+    auto stb = [&] {
+        int w = 0, h = 0;
+        unsigned char* p = stbDecode(bytes, name, w, h);
         sink += p[size_t(w) * size_t(h) * 2];
         stbi_image_free(p);
-    });
+    };
+    ours();  // warm the caches and the allocator
+    stb();
+    std::vector<double> oursMs, stbMs;
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2) {
+            oursMs.push_back(elapsedMs(ours));
+            stbMs.push_back(elapsedMs(stb));
+        } else {
+            stbMs.push_back(elapsedMs(stb));
+            oursMs.push_back(elapsedMs(ours));
+        }
+    }
+    double o = median(oursMs), s = median(stbMs);
     std::printf("2048x2048 %-24s %8zu bytes  ours %8.2f ms  stb_image %8.2f ms  stb/ours %5.2fx  (median of %d, %zu)\n", name,
-                bytes.size(), ours, stb, stb / ours, runs, sink % 10);
+                bytes.size(), o, s, s / o, runs, sink % 10);
+    printAgreement(bytes, format, name);
 }
 
 }  // namespace
