@@ -30,6 +30,6 @@ else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
   target_link_libraries(torvane_deps INTERFACE
-    OpenGL::OpenGL OpenGL::EGL OpenGL::GLU X11::X11 JPEG::JPEG Freetype::Freetype PkgConfig::FONTCONFIG
+    OpenGL::OpenGL OpenGL::EGL OpenGL::GLU X11::X11 X11::Xext JPEG::JPEG Freetype::Freetype PkgConfig::FONTCONFIG
     Threads::Threads ${CMAKE_DL_LIBS})
 endif()

@@ -26,6 +26,17 @@ public:
     // What GLContext::createForWindow takes.
     virtual unsigned long long nativeHandle() const = 0;
 
+    // Shows a finished frame in the window without going through the GL
+    // swap: width x height pixels of 4 bytes each (red, green, blue, unused),
+    // rows bottom-up as GL reads them. False when the window cannot take a
+    // frame this way; the caller then presents through GL.
+    virtual bool showPixels(const unsigned char* pixels, int width, int height) {
+        (void)pixels;
+        (void)width;
+        (void)height;
+        return false;
+    }
+
     // Called for every paint request of the window.
     std::function<void()> onPaint;
 
@@ -39,7 +50,8 @@ void processWindowEvents();
 
 // While one lives, errors the window system reports for the engine's own
 // calls (a window the host already destroyed, say) are swallowed instead of
-// ending the process. Nothing on Windows.
+// ending the process; so are those that arrive after it ended. Costs no round
+// trip to the server unless failed() is asked. Nothing on Windows.
 class WindowErrorTrap {
 public:
     WindowErrorTrap();
@@ -48,6 +60,9 @@ public:
     WindowErrorTrap& operator=(const WindowErrorTrap&) = delete;
     // True when an error arrived since construction (after syncing).
     bool failed();
+
+private:
+    [[maybe_unused]] unsigned long errorsBefore_ = 0;
 };
 
 }  // namespace tv::os

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <typeinfo>
 
 #include "platform/render/gl.h"
 #include "platform/render/material_state.h"
@@ -15,6 +16,45 @@
 namespace tv {
 
 namespace {
+
+// dynamic_cast walks the class hierarchy comparing type names on every
+// call, which a pick over thousands of objects feels. Every object of one
+// class reaches its wanted part at the same offset, so the answer is worked
+// out once per class and kept (a few classes at a time: scenes hold few).
+template <class To>
+class CastCache {
+public:
+    To* operator()(TGLBaseSceneObject& obj) {
+        const std::type_info* type = &typeid(obj);
+        char* base = reinterpret_cast<char*>(&obj);
+        for (const Entry& e : entries_)
+            if (e.type == type) return e.fits ? reinterpret_cast<To*>(base + e.offset) : nullptr;
+        To* cast = dynamic_cast<To*>(&obj);
+        entries_[next_] = {type, cast != nullptr, cast ? reinterpret_cast<char*>(cast) - base : 0};
+        next_ = (next_ + 1) % kSize;
+        return cast;
+    }
+
+private:
+    static constexpr size_t kSize = 8;
+    struct Entry {
+        const std::type_info* type = nullptr;
+        bool fits = false;
+        std::ptrdiff_t offset = 0;
+    };
+    Entry entries_[kSize];
+    size_t next_ = 0;
+};
+
+TGLCustomSceneObject* asCustom(TGLBaseSceneObject& obj) {
+    static CastCache<TGLCustomSceneObject> cache;
+    return cache(obj);
+}
+
+TGLSceneObject* asStockSolid(TGLBaseSceneObject& obj) {
+    static CastCache<TGLSceneObject> cache;
+    return cache(obj);
+}
 
 bool isBlended(const TGLCustomSceneObject* custom) {
     if (!custom) return false;
@@ -128,7 +168,7 @@ struct Pass {
             return;
         }
         const bool materials = batchMaterials;
-        if ((!materials || TMaterialStateRun::suits(custom->Material)) && dynamic_cast<TGLSceneObject*>(&obj)) {
+        if ((!materials || TMaterialStateRun::suits(custom->Material)) && asStockSolid(obj)) {
             if (materials) run.apply(custom->Material);
             beginArrays();
             obj.BuildList(rci);
@@ -148,7 +188,7 @@ struct Pass {
         culled(obj, mv, outOfView, outOfPick);
         if (outOfView && cullHierarchical) return;
         if (!outOfView && !outOfPick) {
-            auto* solid = solidHits && custom ? dynamic_cast<TGLSceneObject*>(&obj) : nullptr;
+            auto* solid = solidHits && custom ? asStockSolid(obj) : nullptr;
             if (solid) {
                 double zmin = 0, zmax = 0;
                 if (clippedDepthRange(solid->Geometry(), mv * pickProjection, zmin, zmax))
@@ -163,7 +203,7 @@ struct Pass {
     }
 
     void draw(TGLBaseSceneObject& obj, const TMatrix& parentMv) {
-        draw(obj, dynamic_cast<TGLCustomSceneObject*>(&obj), parentMv);
+        draw(obj, asCustom(obj), parentMv);
     }
 
     void drawChildren(TGLBaseSceneObject& parent, const TMatrix& mv) {
@@ -196,7 +236,7 @@ struct Pass {
                 ScratchList list, blended;
                 list->assign(children.begin(), children.end());
                 for (auto* c : *list) {
-                    auto* custom = dynamic_cast<TGLCustomSceneObject*>(c);
+                    auto* custom = asCustom(*c);
                     if (isBlended(custom))
                         blended->push_back(c);
                     else
@@ -280,7 +320,9 @@ bool clippedDepthRange(const TPrimitiveGeometry& g, const TMatrix& toClip, doubl
     double lo = 1, hi = 0;
     const size_t n = g.indices.size() - g.indices.size() % 3;
     for (size_t t = 0; t < n; t += 3) {
-        TVector poly[kMax + 3], next[kMax + 3];
+        TVector bufA[kMax + 3], bufB[kMax + 3];
+        TVector* poly = bufA;
+        TVector* next = bufB;
         int count = 3;
         for (int k = 0; k < 3; ++k) {
             const uint32_t i = g.indices[t + static_cast<size_t>(k)];
@@ -308,7 +350,7 @@ bool clippedDepthRange(const TPrimitiveGeometry& g, const TMatrix& toClip, doubl
                 }
             }
             count = std::min(m, kMax);
-            std::copy(next, next + count, poly);
+            std::swap(poly, next);
         }
         for (int k = 0; k < count; ++k) {
             if (!(poly[k].w > 0)) continue;

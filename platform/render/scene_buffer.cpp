@@ -44,6 +44,9 @@ void TGLSceneBuffer::dropContext() {
     target_.abandon();
     context_.reset();
     swapInterval_ = -1;
+    presentWindow_ = nullptr;
+    presenting_ = Presenting::undecided;
+    frameCopy_ = {};
 }
 
 void TGLSceneBuffer::setViewportSize(int width, int height) {
@@ -113,7 +116,7 @@ void TGLSceneBuffer::render() {
     if (frames_ == 0) firstCounter_ = os::performanceCounterSeconds();
     if (!target_.ensure(width_, height_, sampleCount())) return;
     drawFrame(target_, target_.width(), target_.height(), kScreenDpi, true);
-    if (context_->isWindowContext()) {
+    if (context_->isWindowContext() && !showInWindow()) {
         const int interval = VSync == TVSyncMode::vsmSync ? 1 : 0;
         if (interval != swapInterval_) {
             context_->setSwapInterval(interval);
@@ -126,6 +129,42 @@ void TGLSceneBuffer::render() {
     ++frames_;
     const double elapsed = os::performanceCounterSeconds() - firstCounter_;
     fps_ = elapsed > 0 ? frames_ / elapsed : 0;
+}
+
+namespace {
+// A software rasterizer's swap sends the whole image through the window
+// system's socket after copying it into the back buffer; reading the frame
+// once and letting the window show it from shared memory costs a fraction of
+// that. A GPU swaps far cheaper than it reads back, so it keeps the swap.
+bool rasterizesInSoftware() {
+    const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!r) return false;
+    const std::string name(r);
+    for (const char* sw : {"llvmpipe", "softpipe", "swrast"})
+        if (name.find(sw) != std::string::npos) return true;
+    return false;
+}
+}  // namespace
+
+bool TGLSceneBuffer::showInWindow() {
+    if (!presentWindow_ || presenting_ == Presenting::swap) return false;
+    if (presenting_ == Presenting::undecided)
+        presenting_ = rasterizesInSoftware() ? Presenting::window : Presenting::swap;
+    if (presenting_ != Presenting::window) return false;
+    // Only a frame that covers the window exactly; anything else is scaled
+    // by the swap path's blit.
+    const int w = target_.width(), h = target_.height();
+    if (w != width_ || h != height_ || w <= 0 || h <= 0) return false;
+    target_.bindForReading();
+    frameCopy_.resize(size_t(w) * size_t(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // In the framebuffer's own order: any other costs the driver a conversion
+    // pass slower than the window's own swizzle.
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, frameCopy_.data());
+    if (presentWindow_->showPixels(frameCopy_.data(), w, h)) return true;
+    presenting_ = Presenting::swap;
+    frameCopy_ = {};
+    return false;
 }
 
 TPicture TGLSceneBuffer::renderToPicture(int width, int height, float dpi) {

@@ -11,6 +11,7 @@
 #include "platform/core/color.h"
 #include "platform/images/picture.h"
 #include "platform/os/gl_context.h"
+#include "platform/os/native_window.h"
 #include "platform/render/projection.h"
 #include "platform/render/render_target.h"
 
@@ -68,6 +69,10 @@ public:
     void setContext(std::unique_ptr<os::GLContext> context);
     // Frees the framebuffer and the context.
     void dropContext();
+    // The window a window context draws into, which may take finished frames
+    // directly (not owned; null: present through the context only). Cleared
+    // with the context.
+    void setPresentWindow(os::NativeChildWindow* window) { presentWindow_ = window; }
     bool hasContext() const { return context_ != nullptr; }
     os::GLContext* context() const { return context_.get(); }
     // The viewport: the window's client size (or the off-screen size).
@@ -115,12 +120,20 @@ private:
     // when `record`.
     void drawFrame(TRenderTarget& target, int width, int height, float dpi, bool record);
     void requirePixel(int x, int yTopDown) const;
+    // Hands the finished frame to the window itself where that beats the
+    // context's swap; false when the caller must swap.
+    bool showInWindow();
+
+    enum class Presenting { undecided, window, swap };
 
     std::unique_ptr<os::GLContext> context_;
     TRenderTarget target_;
     TGLAntiAliasing antiAliasing_ = TGLAntiAliasing::aaDefault;
     int width_ = 100, height_ = 100;
     int swapInterval_ = -1;  // as last set on the context (-1: not yet)
+    os::NativeChildWindow* presentWindow_ = nullptr;
+    Presenting presenting_ = Presenting::undecided;
+    std::vector<unsigned char> frameCopy_;
     bool rendering_ = false;
 
     TMatrix projection_ = TMatrix::identity();

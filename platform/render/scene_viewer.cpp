@@ -64,6 +64,7 @@ void TGLSceneViewer::SetParentWindow(unsigned long long host) {
         }
     };
     buffer_.setContext(os::GLContext::createForWindow(window_->nativeHandle()));
+    if (buffer_.hasContext()) buffer_.setPresentWindow(window_.get());
 }
 
 void TGLSceneViewer::Render() {
