@@ -4,7 +4,7 @@
 add_library(torvane_deps INTERFACE)
 # stb_image / stb_image_write: header-only (Debian libstb-dev); the Windows
 # build uses the same headers.
-target_include_directories(torvane_deps INTERFACE /usr/include/stb)
+target_include_directories(torvane_deps SYSTEM INTERFACE /usr/include/stb)
 if(WIN32)
   if(NOT DEFINED TORVANE_WINLIBS)
     if(DEFINED ENV{TORVANE_WINLIBS})
