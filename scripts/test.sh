@@ -28,4 +28,8 @@ bash scripts/winlibs.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j"$jobs"
 echo "== Windows tests under Wine"
+# A new Wine prefix would offer to install its .NET and HTML engines in a
+# dialog that nobody answers; the tests need neither.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+run_display wineboot --init >/dev/null 2>&1 || true
 run_display ctest --test-dir build/windows --output-on-failure
