@@ -153,6 +153,15 @@ double TV_CALL SphereSetAngleLimits(double h, double start, double stop, double 
     });
 }
 
+namespace {
+// Slices, stacks and loops, as every cylinder-like creator takes them.
+void setTessellation(TGLCylinderBase& c, double slices, double stacks, double loops) {
+    c.SetSlices(toInt(slices));
+    c.SetStacks(toInt(stacks));
+    c.SetLoops(toInt(loops));
+}
+}  // namespace
+
 double TV_CALL CylinderCreate(double topRadius, double bottomRadius, double height, double slices, double stacks,
                               double loops, double parent) {
     return guard([&] {
@@ -162,9 +171,7 @@ double TV_CALL CylinderCreate(double topRadius, double bottomRadius, double heig
         c.SetTopRadius(rt);
         c.SetBottomRadius(rb);
         c.SetHeight(hh);
-        c.SetSlices(toInt(slices));
-        c.SetStacks(toInt(stacks));
-        c.SetLoops(toInt(loops));
+        setTessellation(c, slices, stacks, loops);
         return frame::handleOf(&c);
     });
 }
@@ -177,9 +184,7 @@ double TV_CALL ConeCreate(double bottomRadius, double height, double slices, dou
         TGLCone& c = create<TGLCone>(parent);
         c.SetBottomRadius(rb);
         c.SetHeight(hh);
-        c.SetSlices(toInt(slices));
-        c.SetStacks(toInt(stacks));
-        c.SetLoops(toInt(loops));
+        setTessellation(c, slices, stacks, loops);
         return frame::handleOf(&c);
     });
 }
@@ -195,9 +200,7 @@ double TV_CALL AnnulusCreate(double innerRadius, double outerRadius, double heig
         a.SetBottomRadius(ro);
         a.SetTopRadius(ro);
         a.SetHeight(hh);
-        a.SetSlices(toInt(slices));
-        a.SetStacks(toInt(stacks));
-        a.SetLoops(toInt(loops));
+        setTessellation(a, slices, stacks, loops);
         return frame::handleOf(&a);
     });
 }
