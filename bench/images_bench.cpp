@@ -1,6 +1,8 @@
 // Decodes a generated 2048 x 2048 photo-like picture, as a quality-90 JPEG and
 // as a 24-bit BMP, with our decoders and with stb_image on the same bytes in
-// the same run, and prints the median time per picture and the ratio.
+// the same run, and prints the median time per picture and the ratio. JPEG
+// is timed twice: as pictures load (in bands on up to four threads, one a
+// core) and held to one thread.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/images/picture.h"
+#include "platform/images/picture_codecs.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_JPEG
@@ -85,39 +88,48 @@ void printAgreement(const std::vector<uint8_t>& bytes, tv::TPictureFormat format
         ++total;
     }
     stbi_image_free(stb);
-    std::printf("          %-24s against stb_image: max difference %d, %.2f%% of bytes equal\n", name, worst,
+    std::printf("    against stb_image: max difference %d, %.2f%% of bytes equal\n", worst,
                 100.0 * double(exact) / double(total));
 }
 
-// The two decoders take turns, swapping who goes first every round, so a
-// busy machine slows both alike instead of whichever ran during the spike.
+struct Contender {
+    const char* label;
+    std::function<size_t()> decode;  // returns a byte of the result, so nothing is optimised away
+    std::vector<double> ms;
+};
+
+// The decoders take turns, rotating who goes first every round, so a busy
+// machine slows all alike instead of whichever ran during the spike.
 void compare(const char* name, const std::vector<uint8_t>& bytes, tv::TPictureFormat format, int runs) {
+    auto pick = [](const tv::TPicture& p) { return size_t(p.RGBA[p.RGBA.size() / 2]); };
+    std::vector<Contender> all;
+    all.push_back({"ours", [&] { return pick(tv::decodePicture(bytes.data(), bytes.size(), format, name)); }, {}});
+    if (format == tv::TPictureFormat::jpeg)
+        all.push_back({"ours, one thread",
+                       [&] { return pick(tv::images::decodeJpeg(bytes.data(), bytes.size(), name, 1)); },
+                       {}});
+    all.push_back({"stb_image",
+                   [&] {
+                       int w = 0, h = 0;
+                       unsigned char* p = stbDecode(bytes, name, w, h);
+                       size_t v = p[size_t(w) * size_t(h) * 2];
+                       stbi_image_free(p);
+                       return v;
+                   },
+                   {}});
     size_t sink = 0;
-    auto ours = [&] {
-        tv::TPicture p = tv::decodePicture(bytes.data(), bytes.size(), format, name);
-        sink += p.RGBA[p.RGBA.size() / 2];
-    };
-    auto stb = [&] {
-        int w = 0, h = 0;
-        unsigned char* p = stbDecode(bytes, name, w, h);
-        sink += p[size_t(w) * size_t(h) * 2];
-        stbi_image_free(p);
-    };
-    ours();  // warm the caches and the allocator
-    stb();
-    std::vector<double> oursMs, stbMs;
-    for (int i = 0; i < runs; ++i) {
-        if (i % 2) {
-            oursMs.push_back(elapsedMs(ours));
-            stbMs.push_back(elapsedMs(stb));
-        } else {
-            stbMs.push_back(elapsedMs(stb));
-            oursMs.push_back(elapsedMs(ours));
+    for (auto& c : all) sink += c.decode();  // warm the caches and the allocator
+    for (int i = 0; i < runs; ++i)
+        for (size_t k = 0; k < all.size(); ++k) {
+            Contender& c = all[(k + size_t(i)) % all.size()];
+            c.ms.push_back(elapsedMs([&] { sink += c.decode(); }));
         }
+    const double stb = median(all.back().ms);
+    std::printf("2048x2048 %s, %zu bytes (median of %d runs, %zu)\n", name, bytes.size(), runs, sink % 10);
+    for (auto& c : all) {
+        const double m = median(c.ms);
+        std::printf("    %-18s %8.2f ms  stb/this %5.2fx\n", c.label, m, stb / m);
     }
-    double o = median(oursMs), s = median(stbMs);
-    std::printf("2048x2048 %-24s %8zu bytes  ours %8.2f ms  stb_image %8.2f ms  stb/ours %5.2fx  (median of %d, %zu)\n", name,
-                bytes.size(), o, s, s / o, runs, sink % 10);
     printAgreement(bytes, format, name);
 }
 

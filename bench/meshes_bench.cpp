@@ -4,7 +4,8 @@
 // left out: it is 69 bytes shorter than its header promises, which this
 // engine refuses.)
 //
-// Columns, each the median of several runs:
+// The three take turns within each round. Columns, each the median of
+// several runs:
 //   parse   the reader alone on bytes already in memory
 //   load    what a host pays: a freeform's LoadFromFile (existence check,
 //           reading the file, parsing, normals when the file has none,
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,23 +45,36 @@ long minorFaults() {
     return u.ru_minflt;
 }
 
-// Minor page faults per run of the last medianMs: fresh memory the kernel had
-// to map, a large part of the cost of loading small files.
-double g_faultsPerRun = 0;
+// One way of loading a file, timed run after run. The minor page faults it
+// causes (fresh memory the kernel has to map, a large part of the cost of
+// loading small files) are counted outside the timed part.
+struct Contender {
+    explicit Contender(std::function<void()> f) : run(std::move(f)) {}
+    std::function<void()> run;
+    std::vector<double> ms;
+    long faults = 0;
 
-template <class F>
-double medianMs(int runs, F f) {
-    std::vector<double> t;
-    long faults = minorFaults();
-    for (int i = 0; i < runs; ++i) {
-        auto a = std::chrono::steady_clock::now();
-        f();
-        auto b = std::chrono::steady_clock::now();
-        t.push_back(std::chrono::duration<double, std::milli>(b - a).count());
+    void once() {
+        const long before = minorFaults();
+        const auto a = std::chrono::steady_clock::now();
+        run();
+        const auto b = std::chrono::steady_clock::now();
+        faults += minorFaults() - before;
+        ms.push_back(std::chrono::duration<double, std::milli>(b - a).count());
     }
-    g_faultsPerRun = double(minorFaults() - faults) / runs;
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    double median() const {
+        std::vector<double> t = ms;
+        std::sort(t.begin(), t.end());
+        return t[t.size() / 2];
+    }
+};
+
+// The contenders take turns, rotating who goes first every round, so a busy
+// machine slows all alike instead of whichever ran during the spike.
+void race(std::vector<Contender*> all, int runs) {
+    for (Contender* c : all) c->run();  // warm the caches and the allocator
+    for (int i = 0; i < runs; ++i)
+        for (size_t k = 0; k < all.size(); ++k) all[(k + size_t(i)) % all.size()]->once();
 }
 
 std::string generateObj(const fs::path& dir) {
@@ -134,36 +149,35 @@ int main(int argc, char** argv) {
                 "triangles", "assimp tri", "faults", "assimp");
     for (const std::string& path : files) {
         const bool isBig = path == big;
-        const int runs = isBig ? 5 : 41;
+        const int runs = isBig ? 5 : 101;
         size_t tris = 0, theirTris = 0;
 
         const std::vector<uint8_t> bytes = tv::files::loadFile(path);
         const tv::VectorFileFormat& format = tv::findVectorFileFormat(path);
-        double parse = medianMs(runs, [&] {
+        Contender parse{[&] {
             tv::TMeshModel m;
             format.Read(bytes, path, m);
             tris = trianglesOf(m);
-        });
-
+        }};
         // A new freeform each run so that every run pays the whole load,
         // the old model's teardown included.
-        double load = medianMs(runs, [&] {
+        Contender load{[&] {
             tv::TGLFreeForm ff(nullptr);
             ff.LoadFromFile(path);
             tris = trianglesOf(ff.Model());
-        });
-        const double ourFaults = g_faultsPerRun;
-
+        }};
         Assimp::Importer importer;
-        double theirs = medianMs(runs, [&] {
+        Contender theirs{[&] {
             const aiScene* s = importer.ReadFile(path, 0);
             if (!s) std::printf("assimp failed on %s: %s\n", path.c_str(), importer.GetErrorString());
             theirTris = trianglesOf(s);
             importer.FreeScene();
-        });
+        }};
+        race({&parse, &load, &theirs}, runs);
         std::printf("%-22s %9.3f %9.3f %9.3f %7.3f %10zu %10zu %8.0f %8.0f\n",
-                    fs::path(path).filename().string().c_str(), parse, load, theirs, load / theirs, tris, theirTris,
-                    ourFaults, g_faultsPerRun);
+                    fs::path(path).filename().string().c_str(), parse.median(), load.median(), theirs.median(),
+                    load.median() / theirs.median(), tris, theirTris, double(load.faults) / load.ms.size(),
+                    double(theirs.faults) / theirs.ms.size());
     }
     if (!big.empty()) fs::remove(big);
     return 0;

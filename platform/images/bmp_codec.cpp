@@ -258,7 +258,7 @@ TPicture decodeBmp(const uint8_t* bytes, size_t size, const std::string& source)
         // does not bound the size; a generous ratio still keeps a tiny file
         // from claiming a huge picture.
         checkPixelsFit(h.width, h.height, uint64_t(r.remaining()) * 1024 + 65536, source, "BMP RLE");
-        TPicture pic = makePicture(h.width, h.height, TPictureFormat::bmp);
+        TPicture pic = makePicture(h.width, h.height, TPictureFormat::bmp, true);
         decodeRle(r, h, pal, pic, source);
         return pic;
     }

@@ -3,11 +3,16 @@
 // through those, so its error manager longjmps back to a setjmp in a small
 // function that owns nothing with a destructor, and the C++ side turns the
 // stored message into a failure once libjpeg is out of the way.
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -160,12 +165,21 @@ bool readHeader(Decoder& d, const uint8_t* bytes, size_t size) {
     return true;
 }
 
-bool readPixels(Decoder& d, JSAMPROW* rows) {
+// Rows [first, end) into rows[first..end). Rows before `first` are skipped:
+// their entropy data is still decoded (it cannot be jumped over) but nothing
+// else, so a band's cost is the whole entropy decoding up to its end plus
+// its own rows. A band that stops early aborts instead of finishing.
+bool readRows(Decoder& d, JSAMPROW* rows, JDIMENSION first, JDIMENSION end) {
     if (setjmp(d.err.jump)) return false;
     jpeg_start_decompress(&d.cinfo);
-    while (d.cinfo.output_scanline < d.cinfo.output_height)
-        jpeg_read_scanlines(&d.cinfo, rows + d.cinfo.output_scanline, d.cinfo.output_height - d.cinfo.output_scanline);
-    jpeg_finish_decompress(&d.cinfo);
+    if (first > 0 && jpeg_skip_scanlines(&d.cinfo, first) != first)
+        abortWith(reinterpret_cast<j_common_ptr>(&d.cinfo), "JPEG data is truncated");
+    while (d.cinfo.output_scanline < end)
+        jpeg_read_scanlines(&d.cinfo, rows + d.cinfo.output_scanline, end - d.cinfo.output_scanline);
+    if (end == d.cinfo.output_height)
+        jpeg_finish_decompress(&d.cinfo);
+    else
+        jpeg_abort_decompress(&d.cinfo);
     return true;
 }
 
@@ -226,9 +240,56 @@ struct EncoderCleanup {
     }
 };
 
+// Large single-scan pictures decode in horizontal bands on several threads.
+// Each band's decoder skips the rows above it, which decodes only their
+// entropy data (a Huffman stream cannot be entered in the middle), then
+// decodes its own rows. Multi-scan files are never split: all their entropy
+// decoding happens before the first row comes out.
+constexpr int kMaxBands = 4;
+constexpr int64_t kMinBandPixels = int64_t(1) << 18;
+
+// The share of a single-thread decode spent in entropy decoding grows with
+// the bits a pixel costs: measured 0.26 at 0.46 bits a pixel and 0.48 at
+// 1.56 on photographic pictures with 2 x 2 subsampled chroma.
+double entropyShare(size_t bytes, int64_t pixels) {
+    const double bitsPerPixel = 8.0 * double(bytes) / double(pixels);
+    return std::clamp(bitsPerPixel / (bitsPerPixel + 1.7), 0.05, 0.95);
+}
+
+// Row edges of the bands, top to bottom: edges[0] = 0 and edges[n] = height.
+// With f the entropy share and the picture's height as 1, the band ending at
+// s(i) costs f s(i) + (1 - f)(s(i) - s(i-1)); all n finish together when
+// s(i) = (1 - (1 - f)^i) / (1 - (1 - f)^n). Edges lie on row-group
+// boundaries, where skipping is exact; bands that round away are dropped.
+std::vector<JDIMENSION> bandEdges(const Decoder& d, size_t bytes, int bands) {
+    const jpeg_decompress_struct& c = d.cinfo;
+    const int64_t height = c.output_height, pixels = int64_t(c.output_width) * height;
+    if (bands <= 0) {
+        const int64_t cores = std::thread::hardware_concurrency();
+        bands = int(std::min<int64_t>({cores, kMaxBands, pixels / kMinBandPixels}));
+    }
+#if JPEG_LIB_VERSION >= 70
+    const int64_t group = int64_t(c.max_v_samp_factor) * c.min_DCT_v_scaled_size;
+#else
+    const int64_t group = int64_t(c.max_v_samp_factor) * c.min_DCT_scaled_size;
+#endif
+    std::vector<JDIMENSION> edges{0};
+    if (!d.multiScan && group > 0 && bands > 1) {
+        const double keep = 1.0 - entropyShare(bytes, pixels);
+        const double all = 1.0 - std::pow(keep, bands);
+        for (int i = 1; i < bands; ++i) {
+            const double s = (1.0 - std::pow(keep, i)) / all;
+            const int64_t row = int64_t(s * double(height) / double(group) + 0.5) * group;
+            if (row > int64_t(edges.back()) && row < height) edges.push_back(JDIMENSION(row));
+        }
+    }
+    edges.push_back(JDIMENSION(height));
+    return edges;
+}
+
 }  // namespace
 
-TPicture decodeJpeg(const uint8_t* bytes, size_t size, const std::string& source) {
+TPicture decodeJpeg(const uint8_t* bytes, size_t size, const std::string& source, int bands) {
     if (size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8) fail(source + ": not a JPEG file (no start-of-image marker)");
     Decoder d;
     DecoderCleanup cleanup{d};
@@ -246,7 +307,31 @@ TPicture decodeJpeg(const uint8_t* bytes, size_t size, const std::string& source
     TPicture pic = makePicture(w, h, TPictureFormat::jpeg);
     std::vector<JSAMPROW> rows(static_cast<size_t>(h));
     for (int64_t y = 0; y < h; ++y) rows[size_t(y)] = pic.RGBA.data() + size_t(y) * size_t(w) * 4;
-    if (!readPixels(d, rows.data())) fail(source + ": " + d.err.message);
+
+    // Every band but the last goes to a worker; this thread decodes the last
+    // one, and also those whose worker could not be started.
+    const std::vector<JDIMENSION> edges = bandEdges(d, size, bands);
+    const size_t workers = edges.size() - 2;
+    std::array<Decoder, kMaxBands - 1> upper;
+    std::array<bool, kMaxBands - 1> upperOk{};
+    std::array<std::thread, kMaxBands - 1> threads;
+    size_t started = 0;
+    for (; started < workers; ++started) {
+        const size_t i = started;
+        try {
+            threads[i] = std::thread([&, i] {
+                DecoderCleanup upperCleanup{upper[i]};
+                upperOk[i] = readHeader(upper[i], bytes, size) && readRows(upper[i], rows.data(), edges[i], edges[i + 1]);
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    const bool ok = readRows(d, rows.data(), edges[started], JDIMENSION(h));
+    for (size_t i = 0; i < started; ++i) threads[i].join();
+    if (!ok) fail(source + ": " + d.err.message);
+    for (size_t i = 0; i < started; ++i)
+        if (!upperOk[i]) fail(source + ": " + upper[i].err.message);
     // A file of several scans that ends early just ends after its last
     // complete scan, with no complaint from the decoder: the later scans'
     // detail would be missing.

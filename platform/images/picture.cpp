@@ -29,12 +29,16 @@ void checkPixelsFit(int64_t width, int64_t height, uint64_t maxPixelsFromData, c
              " pixels but the file's data can hold at most " + std::to_string(maxPixelsFromData));
 }
 
-TPicture makePicture(int64_t width, int64_t height, TPictureFormat format) {
+TPicture makePicture(int64_t width, int64_t height, TPictureFormat format, bool cleared) {
     TPicture p;
     p.Width = int(width);
     p.Height = int(height);
     p.SourceFormat = format;
-    p.RGBA.resize(size_t(width) * size_t(height) * 4);
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    if (cleared)
+        p.RGBA.resize(bytes, 0);
+    else
+        p.RGBA.resize(bytes);
     return p;
 }
 

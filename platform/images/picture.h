@@ -5,15 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/unfilled_allocator.h"
+
 namespace tv {
 
 enum class TPictureFormat { none, bmp, jpeg, tga, png };
+
+// resize(n) leaves the bytes as they come; resize(n, 0) clears them.
+using TPixelBuffer = std::vector<uint8_t, UnfilledAllocator<uint8_t>>;
 
 struct TPicture {
     int Width = 0;
     int Height = 0;
     // Width * Height * 4 bytes, red, green, blue, alpha, rows top-down.
-    std::vector<uint8_t> RGBA;
+    TPixelBuffer RGBA;
     TPictureFormat SourceFormat = TPictureFormat::none;
 
     bool empty() const { return Width <= 0 || Height <= 0; }

@@ -13,7 +13,11 @@ namespace tv::images {
 
 TPicture decodeBmp(const uint8_t* bytes, size_t size, const std::string& source);
 TPicture decodeTga(const uint8_t* bytes, size_t size, const std::string& source);
-TPicture decodeJpeg(const uint8_t* bytes, size_t size, const std::string& source);
+// A large single-scan JPEG decodes in horizontal bands on several threads,
+// one a core up to four; `bands` > 0 asks for that many instead (1: on this
+// thread alone), rounded down where the picture is too short. The result is
+// the same however it is split, which tests and fuzzing check.
+TPicture decodeJpeg(const uint8_t* bytes, size_t size, const std::string& source, int bands = 0);
 TPicture decodePng(const uint8_t* bytes, size_t size, const std::string& source);
 
 std::vector<uint8_t> encodeBmp(const TPicture& picture, bool withAlpha);
@@ -29,8 +33,10 @@ void checkPictureSize(int64_t width, int64_t height, const std::string& source, 
 void checkPixelsFit(int64_t width, int64_t height, uint64_t maxPixelsFromData, const std::string& source,
                     const char* format);
 
-// A picture of the checked size with its RGBA buffer allocated (opaque black).
-TPicture makePicture(int64_t width, int64_t height, TPictureFormat format);
+// A picture of the checked size with its RGBA buffer allocated. Decoders that
+// write every pixel take the bytes as they come; `cleared` makes them 0
+// (transparent black) for those that may skip some.
+TPicture makePicture(int64_t width, int64_t height, TPictureFormat format, bool cleared = false);
 
 // Some writers leave the alpha of every pixel at 0 although they mean no
 // alpha at all; a wholly transparent texture is never what is intended, so

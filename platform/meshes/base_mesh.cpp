@@ -150,7 +150,7 @@ void TGLBaseMesh::addModelMaterials(const std::string& fileName, size_t firstMes
                 TPicture pic;
                 pic.Width = l.Width;
                 pic.Height = l.Height;
-                pic.RGBA.resize(static_cast<size_t>(l.Width) * static_cast<size_t>(l.Height) * 4);
+                pic.RGBA.resize(static_cast<size_t>(l.Width) * static_cast<size_t>(l.Height) * 4, 0);
                 // Stored bottom-up as GL takes rows; pictures are top-down.
                 for (int y = 0; y < l.Height; ++y)
                     for (int x = 0; x < l.Width; ++x) {

@@ -189,7 +189,7 @@ TPicture TGLSceneBuffer::renderToPicture(int width, int height, float dpi) {
     TPicture pic;
     pic.Width = width;
     pic.Height = height;
-    pic.RGBA.resize(size_t(width) * size_t(height) * 4);
+    pic.RGBA.resize(size_t(width) * size_t(height) * 4, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pic.RGBA.data());
     target.release();
@@ -348,7 +348,7 @@ void TGLSceneBuffer::copyToTexture(TGLTexture& texture) {
         TPicture pic;
         pic.Width = W;
         pic.Height = H;
-        pic.RGBA.resize(size_t(W) * size_t(H) * 4);
+        pic.RGBA.resize(size_t(W) * size_t(H) * 4, 0);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         const size_t row = size_t(W) * 4;
         // Read bottom-up rows into a top-down picture.

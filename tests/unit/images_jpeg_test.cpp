@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
 
 #include "platform/core/error.h"
 #include "platform/images/picture.h"
+#include "platform/images/picture_codecs.h"
 
 using namespace tv;
 
@@ -32,7 +34,9 @@ TPicture photoLike(int w, int h) {
 
 // Compresses raw samples of the given layout straight through libjpeg, for
 // layouts our own writer never produces.
-Bytes compressRaw(int w, int h, J_COLOR_SPACE space, int components, const Bytes& samples, bool progressive) {
+// `sampling` is the first component's horizontal and vertical factor.
+Bytes compressRaw(int w, int h, J_COLOR_SPACE space, int components, const Bytes& samples, bool progressive,
+                  std::pair<int, int> sampling = {2, 2}, int restartRows = 0) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -45,6 +49,8 @@ Bytes compressRaw(int w, int h, J_COLOR_SPACE space, int components, const Bytes
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 95, TRUE);
     if (progressive) jpeg_simple_progression(&c);
+    if (space != JCS_GRAYSCALE) c.comp_info[0].h_samp_factor = sampling.first, c.comp_info[0].v_samp_factor = sampling.second;
+    c.restart_in_rows = restartRows;
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(samples.data() + size_t(c.next_scanline) * size_t(w * components));
@@ -160,13 +166,49 @@ TEST(ImagesJpeg, RejectsTruncatedAndLyingFiles) {
         {"not a JPEG", Bytes{'G', 'I', 'F', '8', '9', 'a'}, "no start-of-image marker"},
         {"only the start marker", Bytes{0xFF, 0xD8, 0xFF}, "test.jpg: "},
     };
+    for (int bands : {1, 3})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", bands " + std::to_string(bands));
+            try {
+                images::decodeJpeg(c.bytes.data(), c.bytes.size(), "test.jpg", bands);
+                ADD_FAILURE() << "decoded";
+            } catch (const EngineError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            }
+        }
+}
+
+// However the rows are shared out between threads, the pixels are those of
+// one decode on one thread: every chroma layout, a height that is not a whole
+// number of row groups, restart markers, and a file too short to split.
+TEST(ImagesJpeg, BandsJoinWithoutSeams) {
+    TPicture p = photoLike(75, 203);
+    const Bytes rgb = rgbSamples(p);
+    Bytes grey;
+    for (size_t i = 0; i < p.RGBA.size(); i += 4) grey.push_back(p.RGBA[i + 1]);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const std::vector<Case> cases = {
+        {"4:2:0", compressRaw(75, 203, JCS_RGB, 3, rgb, false, {2, 2})},
+        {"4:2:2", compressRaw(75, 203, JCS_RGB, 3, rgb, false, {2, 1})},
+        {"4:4:4", compressRaw(75, 203, JCS_RGB, 3, rgb, false, {1, 1})},
+        {"4:4:0", compressRaw(75, 203, JCS_RGB, 3, rgb, false, {1, 2})},
+        {"4:1:1", compressRaw(75, 203, JCS_RGB, 3, rgb, false, {4, 1})},
+        {"32 rows a group", compressRaw(75, 203, JCS_RGB, 3, rgb, false, {1, 4})},
+        {"grey", compressRaw(75, 203, JCS_GRAYSCALE, 1, grey, false)},
+        {"restart markers", compressRaw(75, 203, JCS_RGB, 3, rgb, false, {2, 2}, 1)},
+        {"one row group", compressRaw(75, 12, JCS_RGB, 3, Bytes(rgb.begin(), rgb.begin() + 75 * 12 * 3), false)},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            decode(c.bytes);
-            ADD_FAILURE() << "decoded";
-        } catch (const EngineError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        const TPicture whole = images::decodeJpeg(c.bytes.data(), c.bytes.size(), "test.jpg", 1);
+        for (int bands : {2, 3, 4}) {
+            SCOPED_TRACE(std::string(c.name) + ", bands " + std::to_string(bands));
+            const TPicture split = images::decodeJpeg(c.bytes.data(), c.bytes.size(), "test.jpg", bands);
+            ASSERT_EQ(split.Width, whole.Width);
+            ASSERT_EQ(split.Height, whole.Height);
+            EXPECT_TRUE(split.RGBA == whole.RGBA);
         }
     }
 }
