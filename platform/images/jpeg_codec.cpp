@@ -265,7 +265,8 @@ std::vector<JDIMENSION> bandEdges(const Decoder& d, size_t bytes, int bands) {
     const jpeg_decompress_struct& c = d.cinfo;
     const int64_t height = c.output_height, pixels = int64_t(c.output_width) * height;
     if (bands <= 0) {
-        const int64_t cores = std::thread::hardware_concurrency();
+        // Asked once: finding the count reads a system file on Linux.
+        static const int64_t cores = std::thread::hardware_concurrency();
         bands = int(std::min<int64_t>({cores, kMaxBands, pixels / kMinBandPixels}));
     }
 #if JPEG_LIB_VERSION >= 70
