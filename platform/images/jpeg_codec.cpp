@@ -20,6 +20,7 @@
 
 #include "platform/core/error.h"
 #include "platform/images/picture_codecs.h"
+#include "platform/os/processors.h"
 
 namespace tv::images {
 
@@ -265,8 +266,7 @@ std::vector<JDIMENSION> bandEdges(const Decoder& d, size_t bytes, int bands) {
     const jpeg_decompress_struct& c = d.cinfo;
     const int64_t height = c.output_height, pixels = int64_t(c.output_width) * height;
     if (bands <= 0) {
-        // Asked once: finding the count reads a system file on Linux.
-        static const int64_t cores = std::thread::hardware_concurrency();
+        static const int64_t cores = os::usableProcessors();
         bands = int(std::min<int64_t>({cores, kMaxBands, pixels / kMinBandPixels}));
     }
 #if JPEG_LIB_VERSION >= 70
