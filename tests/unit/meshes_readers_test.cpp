@@ -120,13 +120,51 @@ void expectSameAsFromChars(const std::string& tok) {
         T read = next();
         EXPECT_EQ(std::memcmp(&read, &want, sizeof read), 0) << tok;
     }
+    // The scanning loops' conversion: when it ends where the token does, the
+    // token is a number of the same value. It may leave any number to the
+    // general conversion, but not the plain shapes of at most eight digits
+    // that a float holds exactly, with plenty of text after them, or the
+    // scanning loops would lose their speed.
+    if constexpr (std::is_same_v<T, float>) {
+        size_t before = 0, after = 0, points = 0, others = 0;
+        uint64_t mantissa = 0;
+        for (size_t i = 0; i < tok.size(); ++i) {
+            if (tok[i] >= '0' && tok[i] <= '9') {
+                ++(points ? after : before);
+                mantissa = mantissa * 10 + uint64_t(tok[i] - '0');
+            } else if (tok[i] == '.') {
+                ++points;
+            } else if (!(i == 0 && tok[i] == '-')) {
+                ++others;
+            }
+        }
+        const bool shortShape = before + after >= 1 && before + after <= 8 && before <= 7 && after <= 7 &&
+                                points <= 1 && others == 0 && mantissa <= (uint64_t{1} << 24);
+        for (const std::string& text : {tok, tok + " 7 7 7 7 7 7 7 7 7\n"}) {
+            float scanned = 0;
+            const char* begin = text.data();
+            const char* q = TextTokenizer::scanFloat(begin, begin + text.size(), scanned);
+            const bool whole = q == begin + tok.size() && !tok.empty();
+            if (whole) {
+                EXPECT_TRUE(valid) << text;
+            }
+            if (shortShape && text.size() > tok.size()) {
+                EXPECT_TRUE(whole) << text;
+            }
+            if (whole && valid) {
+                EXPECT_EQ(std::memcmp(&scanned, &want, sizeof scanned), 0) << text;
+            }
+        }
+    }
 }
 
 TEST(MeshesTokenizer, QuickNumbersMatchFromChars) {
     const char* table[] = {"0", "-0", "+3", "7.", ".5", "-.5", "1234567", "12345678", "0.1234567", "0.12345678",
                            "16777216", "16777217", "9007199254740993", "0.000000000000000000001", "1e5", "1E-05",
                            "2.5e+3", "1e", "1e+", "1.5x", "-", "+-1", "--1", ".", "e5", "1..2", "0x10", "1e400",
-                           "0.30000001192092896", "3.4028235e38", "99999999999999999999", "-123.456e-7"};
+                           "0.30000001192092896", "3.4028235e38", "99999999999999999999", "-123.456e-7",
+                           "0.907128", "-0.863498", "1234.567", "1.2345678", "-1.2345678", "1234567.", ".1234567",
+                           "1.23.456", "1.2345e7", "12345.6e"};
     for (const char* tok : table) {
         expectSameAsFromChars<float>(tok);
         expectSameAsFromChars<double>(tok);

@@ -131,6 +131,33 @@ template <class T, bool singleRounding>
     return p;
 }
 
+// The commonest shape of all, eight characters of seven digits and a point
+// ("0.907128", "12.34567", with or without a '-' before), in a fixed number
+// of steps: the point is made a '0', all eight are checked to be digits at
+// once, then the point's byte is taken out. Null for anything else,
+// including eight such characters that a ninth continues.
+[[gnu::always_inline]] inline const char* eightCharDecimal(const char* p, const char* end, float& out) {
+    if (end - p < 10) return nullptr;
+    const bool negative = *p == '-';
+    p += negative;
+    if (classOf(p[8]) == 0) return nullptr;
+    const uint64_t w = load8(p);
+    const uint64_t x = w ^ 0x2E2E2E2E2E2E2E2E;  // the point's byte becomes 0
+    const uint64_t points = (x - 0x0101010101010101) & ~x & 0x8080808080808080;
+    if (!points) return nullptr;
+    const int k = std::countr_zero(points) >> 3;  // the first point's byte
+    if (k == 0 || k == 7) return nullptr;
+    const uint64_t t = (w + (uint64_t{2} << (8 * k))) - 0x3030303030303030;
+    if (leadingDigits(t) != 8) return nullptr;
+    const uint64_t below = (uint64_t{1} << (8 * k)) - 1, above = ~((below << 8) | 0xFF);
+    // A leading zero in the lowest byte, the k digits before the point, then
+    // the 7 - k after it.
+    const uint64_t digits = ((t & below) << 8) | (t & above);
+    const float v = static_cast<float>(eightDigits(digits)) / kPow10f[7 - k];
+    out = negative ? -v : v;
+    return p + 8;
+}
+
 }  // namespace tokenizer_detail
 
 class TextTokenizer {
@@ -190,6 +217,7 @@ public:
     // needs the general conversion or is no number. The caller checks what
     // follows the number.
     static const char* scanFloat(const char* p, const char* end, float& out) {
+        if (const char* q = tokenizer_detail::eightCharDecimal(p, end, out)) return q;
         if (const char* q = tokenizer_detail::shortDecimal<float, true>(p, end, out)) return q;
         return scanAnyFloat(p, end, out);
     }
