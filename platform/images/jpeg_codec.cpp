@@ -269,6 +269,7 @@ std::vector<JDIMENSION> bandEdges(const Decoder& d, size_t bytes, int bands) {
         static const int64_t cores = os::usableProcessors();
         bands = int(std::min<int64_t>({cores, kMaxBands, pixels / kMinBandPixels}));
     }
+    bands = std::min(bands, kMaxBands);
 #if JPEG_LIB_VERSION >= 70
     const int64_t group = int64_t(c.max_v_samp_factor) * c.min_DCT_v_scaled_size;
 #else

@@ -14,9 +14,10 @@ namespace tv::images {
 TPicture decodeBmp(const uint8_t* bytes, size_t size, const std::string& source);
 TPicture decodeTga(const uint8_t* bytes, size_t size, const std::string& source);
 // A large single-scan JPEG decodes in horizontal bands on several threads,
-// one a usable processor up to four; `bands` > 0 asks for that many instead (1: on this
-// thread alone), rounded down where the picture is too short. The result is
-// the same however it is split, which tests and fuzzing check.
+// one for each processor the process may use, up to four. `bands` > 0 asks
+// for that many instead (1: on this thread alone; at most four), fewer where
+// the picture is too short. The result is the same however it is split,
+// which tests and fuzzing check.
 TPicture decodeJpeg(const uint8_t* bytes, size_t size, const std::string& source, int bands = 0);
 TPicture decodePng(const uint8_t* bytes, size_t size, const std::string& source);
 

@@ -203,7 +203,7 @@ TEST(ImagesJpeg, BandsJoinWithoutSeams) {
     };
     for (const Case& c : cases) {
         const TPicture whole = images::decodeJpeg(c.bytes.data(), c.bytes.size(), "test.jpg", 1);
-        for (int bands : {2, 3, 4}) {
+        for (int bands : {2, 3, 4, 9}) {  // more than four are four
             SCOPED_TRACE(std::string(c.name) + ", bands " + std::to_string(bands));
             const TPicture split = images::decodeJpeg(c.bytes.data(), c.bytes.size(), "test.jpg", bands);
             ASSERT_EQ(split.Width, whole.Width);
