@@ -130,9 +130,10 @@ public:
                 addFacet(*mesh, n, a, b, c);
             } else if (keyword(kSolid)) {
                 mesh = &newSolid(out, std::string(restOfLine()));
-                // Exporters write some 200 to 260 bytes a facet: room for
-                // that saves most of the regrowth. Only the first solid gets
-                // it, so a file of many small solids is not over-reserved.
+                // Exporters write some 200 to 280 bytes a facet: room for 200
+                // spares the regrowth, at worst reserving two fifths more than
+                // is used. Only the first solid gets it, so a file of many
+                // small solids is not over-reserved.
                 if (out.MeshObjects.size() == 1) {
                     const size_t vertices = static_cast<size_t>(end_ - p_) / kTypicalFacetBytes * 3;
                     mesh->Vertices.reserve(vertices);
@@ -148,7 +149,7 @@ public:
     }
 
 private:
-    static constexpr size_t kTypicalFacetBytes = 256;
+    static constexpr size_t kTypicalFacetBytes = 200;
 
     static bool separator(char c) { return tokenizer_detail::classOf(c) != 0; }
     // On a local: stores through char pointers could change a member, so
