@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -325,7 +324,7 @@ TPicture decodeJpeg(const uint8_t* bytes, size_t size, const std::string& source
                 DecoderCleanup upperCleanup{upper[i]};
                 upperOk[i] = readHeader(upper[i], bytes, size) && readRows(upper[i], rows.data(), edges[i], edges[i + 1]);
             });
-        } catch (const std::system_error&) {
+        } catch (...) {  // no thread to be had (or no memory for one): this thread goes on
             break;
         }
     }
