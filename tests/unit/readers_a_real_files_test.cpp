@@ -135,6 +135,18 @@ struct CountCase {
     const char* firstTexture;  // of the first material, "" for none
 };
 
+// The case's file, loaded, with the counts every reader must get right
+// checked; the caller goes on only when the material count matched.
+tv::TMeshModel loadCounted(const CountCase& c, bool& materialsMatch) {
+    tv::TMeshModel m = load(readFile(kModels / c.file), c.file);
+    EXPECT_EQ(m.MeshObjects.size(), c.meshObjects);
+    EXPECT_EQ(triangleCount(m), c.triangles);
+    EXPECT_EQ(m.Materials.size(), c.materials);
+    EXPECT_TRUE(indicesInRange(m));
+    materialsMatch = m.Materials.size() == c.materials;
+    return m;
+}
+
 TEST(ReadersARealFiles, ThreeDsCounts) {
     REQUIRE_MODELS();
     const CountCase cases[] = {
@@ -147,14 +159,12 @@ TEST(ReadersARealFiles, ThreeDsCounts) {
     };
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.file);
-        tv::TMeshModel m = load(readFile(kModels / c.file), c.file);
-        EXPECT_EQ(m.MeshObjects.size(), c.meshObjects);
-        EXPECT_EQ(triangleCount(m), c.triangles);
-        ASSERT_EQ(m.Materials.size(), c.materials);
+        bool materialsMatch = false;
+        tv::TMeshModel m = loadCounted(c, materialsMatch);
+        ASSERT_TRUE(materialsMatch);
         if (c.materials) {
             EXPECT_EQ(m.Materials[0].TextureFile, c.firstTexture);
         }
-        EXPECT_TRUE(indicesInRange(m));
         // Every face group names a material the file defines, or none.
         for (const tv::TMeshObject& o : m.MeshObjects)
             for (const tv::TFaceGroup& g : o.FaceGroups) {
@@ -190,16 +200,14 @@ TEST(ReadersARealFiles, LightWaveCounts) {
     };
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.file);
-        tv::TMeshModel m = load(readFile(kModels / c.file), c.file);
-        EXPECT_EQ(m.MeshObjects.size(), c.meshObjects);
-        EXPECT_EQ(triangleCount(m), c.triangles);
-        ASSERT_EQ(m.Materials.size(), c.materials);
+        bool materialsMatch = false;
+        tv::TMeshModel m = loadCounted(c, materialsMatch);
+        ASSERT_TRUE(materialsMatch);
         if (c.materials && *c.firstTexture) {
             bool found = false;
             for (const tv::TMeshMaterial& mat : m.Materials) found = found || mat.TextureFile == c.firstTexture;
             EXPECT_TRUE(found) << c.firstTexture;
         }
-        EXPECT_TRUE(indicesInRange(m));
     }
 }
 
