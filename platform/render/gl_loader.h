@@ -28,6 +28,7 @@ enum class Group {
     Shaders,
     Framebuffers,
     FramebufferBlit,
+    Queries,
     Count
 };
 

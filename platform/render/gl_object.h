@@ -1,0 +1,89 @@
+#pragma once
+// One owner type for every OpenGL object the engine creates.
+//
+// A gl::Owned<Kind> holds one GL name and deletes it when it is destroyed or
+// reset, with whatever engine context is current, or the share root when none
+// is (all engine contexts share their names). Every class that makes GL
+// objects keeps them in these, so nothing it uploaded outlives it:
+//
+//     gl::Texture tex;                    // no name yet
+//     glBindTexture(GL_TEXTURE_2D, tex.create());   // generated once
+//     tex.reset();                        // deleted; name() is 0 again
+//
+//     gl::Program prog;
+//     prog.adopt(gl::CreateProgram());    // names made by a create call
+//
+// create() and adopt() need a context current (inside a render pass, or after
+// gl::ensureContext()). liveCount() tells tests how many names of a kind are
+// alive, so a test can prove that freeing a scene gave every one of them back.
+#include <cstddef>
+
+#include "platform/render/gl.h"
+
+namespace tv::gl {
+
+enum class ObjectKind { Texture, Buffer, List, Framebuffer, Renderbuffer, Query, Program, Shader, Count };
+
+// Deletes one name of the kind, making an engine context current if needed.
+void deleteObject(ObjectKind kind, GLuint name);
+// Generates one name of the kind (not for programs and shaders, whose names
+// come from gl::CreateProgram / gl::CreateShader: adopt those). 0 when the
+// driver lacks the kind or no context is current.
+GLuint generateObject(ObjectKind kind);
+// Bookkeeping for the live counts; deleteObject and generateObject keep it.
+void countCreated(ObjectKind kind);
+
+// Names of the kind currently alive in engine owners (for tests).
+long liveCount(ObjectKind kind);
+
+template <ObjectKind K>
+class Owned {
+public:
+    Owned() = default;
+    ~Owned() { reset(); }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    Owned(Owned&& other) noexcept : name_(other.name_) { other.name_ = 0; }
+    Owned& operator=(Owned&& other) noexcept {
+        if (this != &other) {
+            reset();
+            name_ = other.name_;
+            other.name_ = 0;
+        }
+        return *this;
+    }
+
+    GLuint name() const { return name_; }
+    explicit operator bool() const { return name_ != 0; }
+
+    // The name, generated on first use.
+    GLuint create() {
+        if (!name_) name_ = generateObject(K);
+        return name_;
+    }
+    // Takes ownership of a name made elsewhere (a program, a shader, a list
+    // range start); the old one, if any, is deleted.
+    void adopt(GLuint name) {
+        reset();
+        name_ = name;
+        if (name_) countCreated(K);
+    }
+    void reset() {
+        if (name_) deleteObject(K, name_);
+        name_ = 0;
+    }
+
+private:
+    GLuint name_ = 0;
+};
+
+using Texture = Owned<ObjectKind::Texture>;
+using Buffer = Owned<ObjectKind::Buffer>;
+using List = Owned<ObjectKind::List>;
+using Framebuffer = Owned<ObjectKind::Framebuffer>;
+using Renderbuffer = Owned<ObjectKind::Renderbuffer>;
+using Query = Owned<ObjectKind::Query>;
+using Program = Owned<ObjectKind::Program>;
+using Shader = Owned<ObjectKind::Shader>;
+
+}  // namespace tv::gl
