@@ -104,6 +104,15 @@ void TRenderTarget::bindForReading() const {
     glReadBuffer(GL_COLOR_ATTACHMENT0);
 }
 
+void TRenderTarget::bindDepthForReading() const {
+    if (!msFbo_) return;  // drawing goes straight into the readable buffer
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+    gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, msFbo_);
+}
+
 void TRenderTarget::presentToWindow(int windowWidth, int windowHeight) const {
     if (!valid()) return;
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);

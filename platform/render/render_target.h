@@ -31,6 +31,11 @@ public:
     // any, and binds the single-sampled buffer for reading.
     void resolve() const;
     void bindForReading() const;
+    // In the middle of a frame: makes the depths drawn so far readable (the
+    // samples resolved into the single-sampled copy when there are any) and
+    // binds that copy for reading, the drawing buffer staying bound for
+    // drawing.
+    void bindDepthForReading() const;
     // Copies the finished frame into the window's back buffer (framebuffer 0).
     void presentToWindow(int windowWidth, int windowHeight) const;
 
