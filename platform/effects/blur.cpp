@@ -53,6 +53,9 @@ void TGLBlur::capture(TGLScene& scene, TGLCamera& camera) {
     if (viewSide > 0) camera.SetFocalLength(focal * static_cast<float>(std::max(w, h)) / static_cast<float>(viewSide));
     buffer_.Camera = &camera;
     buffer_.BackgroundColor = view.BackgroundColor;
+    // Lit as the view was, or the capture would not look like it.
+    buffer_.Lighting = view.Lighting;
+    buffer_.AmbientColor = view.AmbientColor;
     buffer_.setViewportSize(w, h);
     capturing_ = true;
     try {

@@ -99,7 +99,7 @@ void TGLSceneBuffer::drawFrame(TRenderTarget& target, int width, int height, flo
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(rci.projectionMatrix.data());
         if (TGLScene* scene = cam->Scene()) {
-            scene->NoteRender(cam, {BackgroundColor, width, height});
+            scene->NoteRender(cam, {BackgroundColor, width, height, Lighting, AmbientColor});
             TRenderPassSettings s;
             s.lighting = Lighting;
             s.ambient = AmbientColor;

@@ -46,11 +46,13 @@ public:
 
     // What the last frame any buffer drew of this scene was drawn with: its
     // camera (null before the first, or once that camera is freed), the
-    // buffer's background colour value and its viewport. Objects that render
-    // the scene again on their own (the blur) look through these.
+    // buffer's background colour value, lighting and viewport. Objects that
+    // render the scene again on their own (the blur) look through these.
     struct TRenderRecord {
         int32_t BackgroundColor = 0;
         int Width = 0, Height = 0;
+        bool Lighting = true;
+        TVector AmbientColor{0.2f, 0.2f, 0.2f, 1};
     };
     TGLCamera* CurrentCamera() const { return currentCamera_.get(); }
     const TRenderRecord& LastRender() const { return lastRender_; }
