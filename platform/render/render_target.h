@@ -50,6 +50,12 @@ private:
     int width_ = 0, height_ = 0, samples_ = 0;
 };
 
+// Reads the depths of the bound read framebuffer's lower-left `width` x
+// `height` pixels into `out`, rows `rowLength` floats apart, as values 0..1.
+// Read as integers and converted here: drivers convert their fixed-point
+// depths to floats several times slower.
+void readDepthRect(int width, int height, int rowLength, float* out);
+
 // The largest side of a framebuffer the current context allows.
 int maxRenderbufferSize();
 

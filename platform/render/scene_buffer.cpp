@@ -218,11 +218,7 @@ bool TGLSceneBuffer::readDepth(int width, int height, float* out) {
     std::fill(out, out + total, 1.0f);
     if (!context_ || !target_.valid() || rendering_ || !makeCurrent()) return false;
     target_.bindForReading();
-    const int w = std::min(width, target_.width()), h = std::min(height, target_.height());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, width);
-    glReadPixels(0, 0, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, out);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    readDepthRect(std::min(width, target_.width()), std::min(height, target_.height()), width, out);
     return true;
 }
 

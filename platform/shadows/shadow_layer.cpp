@@ -122,13 +122,17 @@ size_t layerRowsPerPixel(const Tester& t, const TShadowLayerJob& job, int y0, in
 // Block rows [k0, k1) of the 16-in-1 grid: the grid points are tested, and a
 // block whose four corners agree takes their value; the pixels of the others
 // are tested one by one. Blocks hold their top and left edges; the last
-// block of a row or column holds its far edge too.
+// block of a row or column holds its far edge too. Output goes row by row,
+// neighbouring agreeing blocks of one value filled as one run.
 size_t layerBlocks(const Tester& t, const TShadowLayerJob& job, const std::vector<int>& gx, const std::vector<int>& gy,
                    size_t k0, size_t k1) {
     const int w = job.width;
     const size_t nx = gx.size(), lastRow = gy.size() - 1;
+    const size_t blocks = nx > 1 ? nx - 1 : 1;
     size_t tested = 0;
     std::vector<uint8_t> top(nx), bottom(nx);
+    // Per block: 1 when its corners agree.
+    std::vector<uint8_t> agree(blocks);
     auto gridRow = [&](int y, std::vector<uint8_t>& vals) {
         const Tester::Row r = t.row(y);
         for (size_t i = 0; i < nx; ++i) vals[i] = static_cast<uint8_t>(t.value(r, gx[i]));
@@ -142,21 +146,33 @@ size_t layerBlocks(const Tester& t, const TShadowLayerJob& job, const std::vecto
         else
             bottom = top;
         const int yEnd = (k + 1 >= lastRow) ? y1 + 1 : y1;
-        const size_t blocks = nx > 1 ? nx - 1 : 1;
+        bool anyDisagree = false;
         for (size_t i = 0; i < blocks; ++i) {
             const size_t i1 = std::min(i + 1, nx - 1);
-            const int x0 = gx[i], x1 = gx[i1];
-            const int xEnd = (i + 1 >= blocks) ? x1 + 1 : x1;
             const uint8_t v = top[i];
-            if (top[i1] == v && bottom[i] == v && bottom[i1] == v) {
-                for (int y = y0; y < yEnd; ++y) std::memset(job.out + size_t(y) * size_t(w) + x0, v, size_t(xEnd - x0));
-                continue;
-            }
-            for (int y = y0; y < yEnd; ++y) {
-                const bool gridY = y == y0 || y == y1;
-                const std::vector<uint8_t>& g = y == y0 ? top : bottom;
-                const Tester::Row r = t.row(y);
-                uint8_t* out = job.out + size_t(y) * size_t(w);
+            agree[i] = top[i1] == v && bottom[i] == v && bottom[i1] == v;
+            anyDisagree |= !agree[i];
+        }
+        for (int y = y0; y < yEnd; ++y) {
+            uint8_t* out = job.out + size_t(y) * size_t(w);
+            const bool gridY = y == y0 || y == y1;
+            const std::vector<uint8_t>& g = y == y0 ? top : bottom;
+            const Tester::Row r = anyDisagree ? t.row(y) : Tester::Row{};
+            size_t i = 0;
+            while (i < blocks) {
+                if (agree[i]) {
+                    // A run of agreeing blocks of one value: one fill.
+                    const uint8_t v = top[i];
+                    size_t j = i + 1;
+                    while (j < blocks && agree[j] && top[j] == v) ++j;
+                    const int x0 = gx[i], xEnd = (j >= blocks) ? gx[std::min(j, nx - 1)] + 1 : gx[j];
+                    std::memset(out + x0, v, size_t(xEnd - x0));
+                    i = j;
+                    continue;
+                }
+                const size_t i1 = std::min(i + 1, nx - 1);
+                const int x0 = gx[i], x1 = gx[i1];
+                const int xEnd = (i + 1 >= blocks) ? x1 + 1 : x1;
                 for (int x = x0; x < xEnd; ++x) {
                     if (gridY && (x == x0 || x == x1)) {
                         out[x] = g[x == x0 ? i : i1];
@@ -165,6 +181,7 @@ size_t layerBlocks(const Tester& t, const TShadowLayerJob& job, const std::vecto
                     out[x] = static_cast<uint8_t>(t.value(r, x));
                     ++tested;
                 }
+                ++i;
             }
         }
         std::swap(top, bottom);
@@ -172,8 +189,8 @@ size_t layerBlocks(const Tester& t, const TShadowLayerJob& job, const std::vecto
     return tested;
 }
 
-// Below this many pixels a layer is done on the calling thread alone: a
-// thread costs tens of microseconds to start.
+// Layers are shared out so that each thread has at least this many pixels
+// of the layer: a thread costs tens of microseconds to start and join.
 constexpr int64_t kPixelsPerThread = int64_t(1) << 16;
 constexpr int kMaxThreads = 8;
 
@@ -191,9 +208,11 @@ size_t computeShadowLayer(const TShadowLayerJob& job) {
     int threads = job.threads;
     if (threads <= 0) {
         static const int cores = os::usableProcessors();
-        // 16-in-1 tests a fraction of the pixels: spread by what it may test.
-        const int64_t work = job.settings.optimise16in1 ? pixels / 4 : pixels;
-        threads = static_cast<int>(std::clamp<int64_t>(work / kPixelsPerThread, 1, cores));
+        // Measured at 640 x 480: 16-in-1 gains little past four threads (its
+        // work is a few hundred microseconds), the pixel test little past eight.
+        const bool sixteen = job.settings.optimise16in1;
+        const int64_t perThread = sixteen ? kPixelsPerThread : kPixelsPerThread / 2;
+        threads = static_cast<int>(std::clamp<int64_t>(pixels / perThread, 1, std::min(cores, sixteen ? 4 : 8)));
     }
     threads = std::clamp(threads, 1, kMaxThreads);
 

@@ -31,11 +31,8 @@ bool TGLzBuffer::ReadCurrentFrame(const TGLRenderContextInfo& rci) {
     hasData_ = false;
     if (!rci.target || !rci.target->valid()) return false;
     rci.target->bindDepthForReading();
-    const int w = std::min(width_, rci.target->width()), h = std::min(height_, rci.target->height());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, width_);
-    glReadPixels(0, 0, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, depth_.data());
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    readDepthRect(std::min(width_, rci.target->width()), std::min(height_, rci.target->height()), width_,
+                  depth_.data());
     viewProjection_ = rci.modelViewMatrix * rci.projectionMatrix;
     hasData_ = true;
     return true;
