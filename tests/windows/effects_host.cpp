@@ -50,7 +50,8 @@ int main() {
     call<R2>("CameraSetTargetObject")(casterCamera, origin);
     check(call<R2>("MemoryViewerSetCamera")(caster, casterCamera) == 1, "MemoryViewerSetCamera");
     check(call<R1>("MemoryViewerRender")(caster) == 1, "MemoryViewerRender: " + lastError());
-    check(call<R1>("MemoryViewerRender")(camera) == 0, "a camera is not a memory viewer: " + lastError());
+    const double notMemoryViewer = call<R1>("MemoryViewerRender")(camera);
+    check(notMemoryViewer == 0, "a camera is not a memory viewer: " + lastError());
 
     const double shadows = call<R4>("ZShadowsCreate")(viewer, caster, W, H);
     check(shadows != 0, "ZShadowsCreate: " + lastError());
@@ -70,8 +71,10 @@ int main() {
     const double sky = call<R3>("ViewerGetPixelColor")(viewer, 2, 2);
     check((static_cast<int>(sky) >> 16) >= 126 && (static_cast<int>(sky) >> 16) <= 129, "SkyShadow darkens the background");
     call<R2>("MemoryViewerSetCamera")(caster, 0);
-    check(call<R1>("ZShadowsCast")(shadows) == 0 && lastError().find("camera") != std::string::npos,
-          "a caster without a camera: " + lastError());
+    const double noCamera = call<R1>("ZShadowsCast")(shadows);
+    const std::string noCameraError = lastError();
+    check(noCamera == 0 && noCameraError.find("camera") != std::string::npos,
+          "a caster without a camera: " + noCameraError);
     call<R2>("MemoryViewerSetCamera")(caster, casterCamera);
     call<R3>("ZShadowsSetColor")(shadows, 0, 0);
 
@@ -94,7 +97,8 @@ int main() {
     call<R1>("ViewerRender")(viewer);
     check(colourAt(1.5, 0, 0) == 255 && colourAt(1.5, 0.8, 0) == 255, "the bolt is drawn up the carrier's Y axis");
     check(colourAt(1.5, 1.2, 0) != 255, "and ends at 63/64 of its target");
-    check(call<R2>("ThorFXSetMaxParticles")(manager, 1e9) == 0, "a billion points are refused: " + lastError());
+    const double billion = call<R2>("ThorFXSetMaxParticles")(manager, 1e9);
+    check(billion == 0, "a billion points are refused: " + lastError());
     check(call<R2>("ThorFXSetGlowSize")(manager, std::nan("")) == 0, "a glow size that is not a number is refused");
 
     const double blur = call<R1>("BlurCreate")(0);
