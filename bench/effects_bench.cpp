@@ -10,7 +10,9 @@
 // Lightning: one manager of 1,000 points stepped many times, in microseconds
 // a step (the default wildness, and with vibration too).
 //
-// Run under a display or headless: xvfb-run -a build/linux/bench/bench_effects [rounds]
+// Run under a display or headless:
+//     xvfb-run -a build/linux/bench/bench_effects [rounds [picture.png]]
+// (the picture: the shadowed frame, to see what was timed)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "platform/effects/thor_fx.h"
+#include "platform/images/picture.h"
 #include "platform/os/gl_context.h"
 #include "platform/os/processors.h"
 #include "platform/render/gl.h"
@@ -53,7 +56,7 @@ TGLCube& box(TGLScene& scene, float w, float h, float d, const TAffineVector& at
     return *c;
 }
 
-int shadows(int rounds) {
+int shadows(int rounds, const char* picture) {
     if (!gl::ensureContext()) {
         std::printf("no OpenGL: %s\n", os::glUnavailableReason().c_str());
         return 1;
@@ -64,7 +67,7 @@ int shadows(int rounds) {
     scene.Objects().AddChild(origin);
     box(scene, 30, 0.2f, 30, {0, -1.1f, 0});
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) box(scene, 2.5f, 2.0f + 1.0f * j, 2.5f, {-6.0f + 6.0f * i, 0.0f + 0.5f * j, -6.0f + 6.0f * j});
+        for (int j = 0; j < 3; ++j) box(scene, 3.5f, 3.0f + 1.0f * j, 3.5f, {-7.0f + 7.0f * i, 0.5f + 0.5f * j, -7.0f + 7.0f * j});
     auto* camera = new TGLCamera(&scene);
     scene.Objects().AddChild(camera);
     camera->SetPosition({-4, 12, 18});
@@ -73,8 +76,8 @@ int shadows(int rounds) {
     camera->SetTargetObject(origin);
     auto* sunCamera = new TGLCamera(&scene);
     scene.Objects().AddChild(sunCamera);
-    sunCamera->SetPosition({14, 12, 10});
-    sunCamera->SetFocalLength(28);
+    sunCamera->SetPosition({20, 6, 6});
+    sunCamera->SetFocalLength(20);
     sunCamera->SetTargetObject(origin);
 
     TGLSceneViewer viewer(nullptr);
@@ -156,6 +159,10 @@ int shadows(int rounds) {
         layerFastOne.push_back(elapsedMs([&] { layer(true, 1, nullptr); }));
         layerExactOne.push_back(elapsedMs([&] { layer(false, 1, nullptr); }));
     }
+    if (picture) {
+        TPicture frame = viewer.Buffer().renderToPicture(640, 480, 96);
+        savePicture(frame, picture, TPictureFormat::png);
+    }
     size_t shadowed = 0;
     for (uint8_t b : z->Layer()) shadowed += b != 0;
     const double pixels = 640.0 * 480.0;
@@ -200,5 +207,5 @@ void lightning() {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 31;
     lightning();
-    return shadows(rounds);
+    return shadows(rounds, argc > 2 ? argv[2] : nullptr);
 }

@@ -156,19 +156,39 @@ void TGLZShadows::drawLayer(const TGLRenderContextInfo& rci) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    const float x0 = Position().x, y0 = Position().y;
-    const float x1 = x0 + static_cast<float>(width_), y1 = y0 + static_cast<float>(height_);
-    const float s = static_cast<float>(width_) / static_cast<float>(texWidth_);
-    const float t = static_cast<float>(height_) / static_cast<float>(texHeight_);
+    // One rectangle in effect, drawn as the spans of bands of rows that hold
+    // any shadow: a value of 0 leaves its pixel exactly as it was, and a
+    // software rasteriser spends a millisecond blending a whole 640 x 480
+    // layer.
+    const float px = Position().x, py = Position().y;
+    const float su = 1.0f / static_cast<float>(texWidth_), sv = 1.0f / static_cast<float>(texHeight_);
+    constexpr int kBand = 8;
     glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(x0, y0);
-    glTexCoord2f(0, t);
-    glVertex2f(x0, y1);
-    glTexCoord2f(s, t);
-    glVertex2f(x1, y1);
-    glTexCoord2f(s, 0);
-    glVertex2f(x1, y0);
+    for (int b0 = 0; b0 < height_; b0 += kBand) {
+        const int b1 = std::min(b0 + kBand, height_);
+        int lo = width_, hi = -1;
+        for (int y = b0; y < b1; ++y) {
+            const uint8_t* row = layer_.data() + size_t(y) * size_t(width_);
+            int x = 0;
+            while (x < lo && row[x] == 0) ++x;
+            lo = std::min(lo, x);
+            if (x == width_) continue;
+            int e = width_ - 1;
+            while (e > hi && row[e] == 0) --e;
+            hi = std::max(hi, e);
+        }
+        if (hi < lo) continue;
+        const float x0 = static_cast<float>(lo), x1 = static_cast<float>(hi + 1);
+        const float y0 = static_cast<float>(b0), y1 = static_cast<float>(b1);
+        glTexCoord2f(x0 * su, y0 * sv);
+        glVertex2f(px + x0, py + y0);
+        glTexCoord2f(x0 * su, y1 * sv);
+        glVertex2f(px + x0, py + y1);
+        glTexCoord2f(x1 * su, y1 * sv);
+        glVertex2f(px + x1, py + y1);
+        glTexCoord2f(x1 * su, y0 * sv);
+        glVertex2f(px + x1, py + y0);
+    }
     glEnd();
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);

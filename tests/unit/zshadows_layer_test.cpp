@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/render/render_context.h"
 #include "platform/shadows/shadow_layer.h"
 #include "platform/shadows/zshadows.h"
 
@@ -263,6 +264,25 @@ TEST(ZShadowsObject, DefaultsAndLayerTextureSides) {
     }
     EXPECT_THROW(z.SetTolerance(NAN), std::exception);
     EXPECT_FLOAT_EQ(z.Tolerance(), 0.015f);
+}
+
+TEST(ZShadowsObject, AFreedViewerOrCasterLeavesNothingToDo) {
+    auto* viewer = new TGLSceneViewer(nullptr);
+    auto* caster = new TGLMemoryViewer(nullptr);
+    TGLZShadows z(nullptr);
+    z.SetViewer(viewer);
+    EXPECT_EQ(z.Width(), viewer->Width());
+    z.SetCaster(caster);
+    EXPECT_THROW(z.CastShadow(), std::exception);  // no camera yet
+    EXPECT_EQ(z.Caster(), caster);                  // a missing camera is not a failed render
+    delete caster;
+    EXPECT_EQ(z.Caster(), nullptr);
+    z.CastShadow();  // nothing without a caster
+    delete viewer;
+    EXPECT_EQ(z.Viewer(), nullptr);
+    TGLRenderContextInfo rci;
+    z.BuildList(rci);  // draws nothing, touches no GL
+    EXPECT_TRUE(z.Layer().empty());
 }
 
 }  // namespace
