@@ -9,13 +9,17 @@ namespace {
 
 using R7 = double(__stdcall*)(double, double, double, double, double, double, double);
 
-const int W = 160, H = 120;
+// Large enough that the shadow layer is shared out over worker threads.
+const int W = 512, H = 384;
 double viewer = 0;
 
 double colourAt(double x, double y, double z) {
     auto toScreen = host::call<host::R5>("ViewerWorldToScreen");
     const double sx = toScreen(viewer, x, y, z, 0), sy = toScreen(viewer, x, y, z, 1);
-    if (!(sx >= 0 && sx < W && sy >= 1 && sy < H)) return -1;
+    if (!(sx >= 0 && sx < W && sy >= 1 && sy < H)) {
+        host::check(false, "the point shows on screen");
+        return -1;
+    }
     return host::call<host::R3>("ViewerGetPixelColor")(viewer, static_cast<int>(sx), H - static_cast<int>(sy));
 }
 
@@ -25,7 +29,7 @@ int main() {
     if (!host::loadEngine()) return 1;
     using namespace host;
     call<R0>("EngineCreate")();
-    HWND window = hostWindow(320, 240);
+    HWND window = hostWindow(640, 480);
     viewer = call<R5>("ViewerCreate")(0, 0, W, H, windowHandle(window));
     check(viewer != 0, "ViewerCreate: " + lastError());
     const double blue = 16711680, grey = 0xCCCCCC;
