@@ -94,6 +94,13 @@ TEST_F(Shadows, ThePlateShadowsTheGroundBelowIt) {
     EXPECT_EQ(lit(), 0.0);
 }
 
+TEST_F(Shadows, MultisampledFramesToo) {
+    ASSERT_EQ(ViewerSetAntiAliasing(viewer, 4), 1.0);
+    frame();
+    EXPECT_EQ(shadowed(), 0.0);
+    EXPECT_EQ(lit(), kGrey);
+}
+
 TEST_F(Shadows, ColourAndOpacity) {
     ZShadowsSetColor(shadows, 0, 0.5);
     frame();
