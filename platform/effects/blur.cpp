@@ -79,6 +79,8 @@ void TGLBlur::capture(TGLScene& scene, TGLCamera& camera) {
 }
 
 void TGLBlur::BuildList(TGLRenderContextInfo& rci) {
+    // An overlay of the whole view would be the answer to every pick.
+    if (rci.selecting) return;
     const float w = static_cast<float>(rci.viewportWidth), h = static_cast<float>(rci.viewportHeight);
     if (w <= 0 || h <= 0) return;
     float l = 0, t = 0, r = w, b = h;

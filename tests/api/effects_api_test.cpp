@@ -236,6 +236,15 @@ TEST_F(Scene, BlurCapturesOnceForEqualSteps) {
     EXPECT_GT(channel(fainter, 0), 0);
 }
 
+TEST_F(Scene, TheBlurIsNeverPicked) {
+    const double cube = CubeCreate(0.5, 0.5, 0.5, 0);
+    ObjectSetPosition(cube, 0, 0.5, 0);
+    BlurCreate(0);
+    render();
+    EXPECT_EQ(ViewerGetPickedObject(viewer, W / 2, H / 2), cube);
+    EXPECT_EQ(ViewerGetPickedObject(viewer, 2, 2), 0.0);
+}
+
 TEST_F(Scene, BlurNeverCapturesWithShortSteps) {
     EXPECT_NE(BlurCreate(0), 0.0);
     const double cube = CubeCreate(0.5, 0.5, 0.5, 0);
