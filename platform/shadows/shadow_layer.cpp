@@ -87,13 +87,17 @@ struct Tester {
             return frust ? a : fadeValue(z);
         const int c = std::min(static_cast<int>(px), cw - 1), rr = std::min(static_cast<int>(py), ch - 1);
         const float t = (1.0f - z) * tolerance, zt = z - t;
+        if (!soft || rr < 1) {
+            // The common test: one caster sample, already inside the picture.
+            if (zt > cdepth[size_t(rr) * size_t(cw) + size_t(c)]) return a;
+            return fadeValue(z);
+        }
         const int f = fadeValue(z);
         auto S = [&](int i, int j) {
             i = std::clamp(i, 0, ch - 1);
             j = std::clamp(j, 0, cw - 1);
             return zt > cdepth[size_t(i) * size_t(cw) + size_t(j)] ? a : f;
         };
-        if (!soft || rr < 1) return S(rr, c);
         const double fx = px - std::floor(px), fy = py - std::floor(py);
         const int up = S(rr - 1, c), down = S(rr + 1, c), left = S(rr, c - 1), right = S(rr, c + 1);
         return roundToInt((up + (down - up) * fy + left + (right - left) * fx + S(rr, c)) / 3.0);
