@@ -5,9 +5,19 @@
 namespace tv {
 
 class TGLScene;
+class TGLCamera;
+class TGLSceneBuffer;
+class TRenderTarget;
 
 struct TGLRenderContextInfo {
     TGLScene* scene = nullptr;
+    // The camera and the buffer drawing this frame (null for passes that are
+    // not a buffer's frame): objects that draw only into one viewer's frames
+    // tell them apart by these.
+    const TGLCamera* camera = nullptr;
+    const TGLSceneBuffer* buffer = nullptr;
+    // The framebuffer the frame is drawn into (null: none of the engine's).
+    const TRenderTarget* target = nullptr;
     TMatrix modelViewMatrix = TMatrix::identity();  // the view matrix (world -> eye)
     TMatrix projectionMatrix = TMatrix::identity();
     TAffineVector cameraPosition{0, 0, 0};

@@ -10,6 +10,7 @@
 #include "platform/render/material_state.h"
 #include "platform/scene/custom_scene_object.h"
 #include "platform/scene/light_source.h"
+#include "platform/scene/object_effects.h"
 #include "platform/scene/primitives/primitive_geometry.h"
 #include "platform/scene/primitives/scene_object.h"
 
@@ -181,6 +182,14 @@ struct Pass {
         } while (unApplyMaterial(custom->Material, rci));
     }
 
+    // Effects draw after their object, in its frame, with no run state held.
+    void drawEffects(TGLObjectEffects& fx, const TMatrix& mv) {
+        endRuns();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(mv.data());
+        fx.Render(rci, mv);
+    }
+
     void draw(TGLBaseSceneObject& obj, TGLCustomSceneObject* custom, const TMatrix& parentMv) {
         if (!obj.Visible) return;
         const TMatrix mv = obj.RenderModelView(parentMv, rci);
@@ -195,6 +204,7 @@ struct Pass {
                     solidHits->push_back({&obj, zmin, zmax});
             } else {
                 drawOne(obj, custom, mv);
+                if (TGLObjectEffects* fx = obj.Effects(); fx && !fx->empty() && !rci.selecting) drawEffects(*fx, mv);
             }
         }
         // Picking always descends, so every object of a compiled group keeps

@@ -1,6 +1,7 @@
 #include "platform/render/render_target.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tv {
 
@@ -102,6 +103,34 @@ void TRenderTarget::resolve() const {
 void TRenderTarget::bindForReading() const {
     gl::BindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
+}
+
+void readDepthRect(int width, int height, int rowLength, float* out) {
+    if (width <= 0 || height <= 0) return;
+    static_assert(sizeof(GLuint) == sizeof(float));
+    // The integers land where their floats go and are converted in place.
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+    glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, out);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    constexpr double kScale = 1.0 / 4294967295.0;
+    for (int y = 0; y < height; ++y) {
+        float* row = out + size_t(y) * size_t(rowLength);
+        for (int x = 0; x < width; ++x) {
+            GLuint v;
+            std::memcpy(&v, row + x, sizeof v);
+            row[x] = static_cast<float>(v * kScale);
+        }
+    }
+}
+
+void TRenderTarget::bindDepthForReading() const {
+    if (!msFbo_) return;  // drawing goes straight into the readable buffer
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+    gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, msFbo_);
 }
 
 void TRenderTarget::presentToWindow(int windowWidth, int windowHeight) const {

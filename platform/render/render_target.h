@@ -31,6 +31,11 @@ public:
     // any, and binds the single-sampled buffer for reading.
     void resolve() const;
     void bindForReading() const;
+    // In the middle of a frame: makes the depths drawn so far readable (the
+    // samples resolved into the single-sampled copy when there are any) and
+    // binds that copy for reading, the drawing buffer staying bound for
+    // drawing.
+    void bindDepthForReading() const;
     // Copies the finished frame into the window's back buffer (framebuffer 0).
     void presentToWindow(int windowWidth, int windowHeight) const;
 
@@ -44,6 +49,12 @@ private:
     GLuint resolveFbo_ = 0, colour_ = 0, depth_ = 0;
     int width_ = 0, height_ = 0, samples_ = 0;
 };
+
+// Reads the depths of the bound read framebuffer's lower-left `width` x
+// `height` pixels into `out`, rows `rowLength` floats apart, as values 0..1.
+// Read as integers and converted here: drivers convert their fixed-point
+// depths to floats several times slower.
+void readDepthRect(int width, int height, int rowLength, float* out);
 
 // The largest side of a framebuffer the current context allows.
 int maxRenderbufferSize();

@@ -88,6 +88,9 @@ void TGLSceneBuffer::drawFrame(TRenderTarget& target, int width, int height, flo
         rci.cameraDirection = cam->AbsoluteVectorToTarget();
         rci.viewportWidth = width;
         rci.viewportHeight = height;
+        rci.camera = cam;
+        rci.buffer = this;
+        rci.target = &target;
         if (record) {
             projection_ = rci.projectionMatrix;
             modelView_ = rci.modelViewMatrix;
@@ -96,6 +99,7 @@ void TGLSceneBuffer::drawFrame(TRenderTarget& target, int width, int height, flo
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(rci.projectionMatrix.data());
         if (TGLScene* scene = cam->Scene()) {
+            scene->NoteRender(cam, {BackgroundColor, width, height, Lighting, AmbientColor});
             TRenderPassSettings s;
             s.lighting = Lighting;
             s.ambient = AmbientColor;
@@ -206,6 +210,16 @@ TPicture TGLSceneBuffer::renderToPicture(int width, int height, float dpi) {
     }
     for (size_t i = 3; i < pic.RGBA.size(); i += 4) pic.RGBA[i] = 255;
     return pic;
+}
+
+bool TGLSceneBuffer::readDepth(int width, int height, float* out) {
+    if (width <= 0 || height <= 0) return false;
+    const size_t total = size_t(width) * size_t(height);
+    std::fill(out, out + total, 1.0f);
+    if (!context_ || !target_.valid() || rendering_ || !makeCurrent()) return false;
+    target_.bindForReading();
+    readDepthRect(std::min(width, target_.width()), std::min(height, target_.height()), width, out);
+    return true;
 }
 
 void TGLSceneBuffer::requirePixel(int x, int yTopDown) const {

@@ -97,6 +97,10 @@ public:
     // 0..W-1; outside that they fail with a message.
     uint32_t pixelColor(int x, int yTopDown);
     float pixelDepth(int x, int yTopDown);
+    // The last frame's depths, bottom-up rows of `width` values: what the
+    // frame holds of that rectangle from its lower-left corner, and 1 (far)
+    // wherever it holds nothing. False (all 1) without a frame.
+    bool readDepth(int width, int height, float* out);
     // Window <-> world through the last render's matrices.
     TAffineVector screenToWorld(const TAffineVector& window) const;
     TAffineVector worldToScreen(const TAffineVector& world) const;

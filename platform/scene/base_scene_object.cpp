@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/error.h"
+#include "platform/scene/object_effects.h"
 #include "platform/scene/scene.h"
 
 namespace tv {
@@ -55,6 +56,7 @@ TGLBaseSceneObject::TGLBaseSceneObject(TComponent* owner) : TComponent(owner) {}
 
 TGLBaseSceneObject::~TGLBaseSceneObject() {
     beginDestroy();
+    effects_.reset();
     // Children first, newest first; each unlinks itself from children_.
     while (!children_.empty()) delete children_.back();
     detachFromParent();
@@ -218,6 +220,11 @@ void TGLBaseSceneObject::SetLocalMatrixFrom(const TMatrix& m) {
     position_ = m[3];
     local_ = m;
     TransformationChanged();
+}
+
+TGLObjectEffects& TGLBaseSceneObject::GetOrCreateEffects() {
+    if (!effects_) effects_ = std::make_unique<TGLObjectEffects>(*this);
+    return *effects_;
 }
 
 // --- time ------------------------------------------------------------------

@@ -5,6 +5,7 @@
 //
 // The hierarchy is separate from ownership: an object's owner (normally the
 // scene) frees it, and freeing an object frees its children first.
+#include <memory>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -15,6 +16,7 @@
 namespace tv {
 
 class TGLScene;
+class TGLObjectEffects;
 struct TGLRenderContextInfo;
 
 // Fails with a message naming `what` unless every component is finite, so a
@@ -101,6 +103,11 @@ public:
     // the object from ever being culled.
     virtual float BoundingSphereRadius() const { return -1; }
 
+    // --- effects ---
+    // The effects drawn after the object (null until first needed).
+    TGLObjectEffects* Effects() const { return effects_.get(); }
+    TGLObjectEffects& GetOrCreateEffects();
+
     // --- time ---
     // One progress step for this object, then each child in order.
     void ProgressTree(const TProgressTimes& t);
@@ -120,6 +127,7 @@ private:
     TGLBaseSceneObject* parent_ = nullptr;
     std::vector<TGLBaseSceneObject*> children_;
     TGLScene* scene_ = nullptr;
+    std::unique_ptr<TGLObjectEffects> effects_;
 
     TVector position_{0, 0, 0, 1};
     TVector direction_{0, 0, 1, 0};

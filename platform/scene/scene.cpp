@@ -1,5 +1,7 @@
 #include "platform/scene/scene.h"
 
+#include "platform/scene/camera.h"
+
 namespace tv {
 
 TGLScene::TGLScene(TComponent* owner)
@@ -41,5 +43,13 @@ void TGLScene::Progress(const TProgressTimes& t) {
     objects_->ProgressTree(t);
     cameras_->ProgressTree(t);
 }
+
+void TGLScene::NoteRender(TGLCamera* camera, const TRenderRecord& record) {
+    if (destroying()) return;
+    currentCamera_.set(this, camera);
+    lastRender_ = record;
+}
+
+void TGLScene::notifyFreed(TComponent* freed) { currentCamera_.drop(freed); }
 
 }  // namespace tv

@@ -1,0 +1,261 @@
+#include "platform/shadows/shadow_layer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/os/processors.h"
+
+namespace tv {
+
+namespace {
+
+int roundToInt(double v) { return static_cast<int>(std::lround(v)); }
+
+// Everything a pixel's test reads, worked out once per layer.
+struct Tester {
+    const float* vdepth;
+    int vw, vh;
+    const float* cdepth;
+    int cw, ch;
+    TVector m0, m1, m2, m3;  // rows of viewerToCaster
+    float sx, ox, sy, oy;    // viewer pixel -> normalised device coordinates
+    int a;
+    float tolerance;
+    bool soft, frust, sky, fade;
+
+    explicit Tester(const TShadowLayerJob& job)
+        : vdepth(job.viewer.depth),
+          vw(job.viewer.depth ? job.viewer.width : 0),
+          vh(job.viewer.depth ? job.viewer.height : 0),
+          cdepth(job.caster.depth),
+          cw(job.caster.depth ? job.caster.width : 0),
+          ch(job.caster.depth ? job.caster.height : 0),
+          m0(job.viewerToCaster[0]),
+          m1(job.viewerToCaster[1]),
+          m2(job.viewerToCaster[2]),
+          m3(job.viewerToCaster[3]),
+          sx(vw > 0 ? 2.0f / static_cast<float>(vw) : 0),
+          ox(vw > 0 ? 1.0f / static_cast<float>(vw) - 1.0f : 0),
+          sy(vh > 0 ? 2.0f / static_cast<float>(vh) : 0),
+          oy(vh > 0 ? 1.0f / static_cast<float>(vh) - 1.0f : 0),
+          a(std::clamp(job.settings.alpha, 0, 255)),
+          tolerance(job.settings.tolerance),
+          soft(job.settings.soft),
+          frust(job.settings.frustShadow),
+          sky(job.settings.skyShadow),
+          fade(job.settings.depthFade) {}
+
+    // The part of a layer row's projection that does not change along it.
+    struct Row {
+        const float* depth = nullptr;  // the viewer's row, null above or below it
+        TVector base;
+    };
+    Row row(int yTop) const {
+        Row r;
+        const int yb = vh - 1 - yTop;
+        if (yb < 0 || yb >= vh) return r;
+        r.depth = vdepth + size_t(yb) * size_t(vw);
+        const float ny = static_cast<float>(yb) * sy + oy;
+        // z = 2d - 1: the -1 goes here, the 2d per pixel.
+        r.base = {m1.x * ny + m3.x - m2.x, m1.y * ny + m3.y - m2.y, m1.z * ny + m3.z - m2.z,
+                  m1.w * ny + m3.w - m2.w};
+        return r;
+    }
+
+    int fadeValue(float z) const {
+        if (!fade) return 0;
+        return std::clamp(roundToInt(a * (10.0 * z - 9.0)), 0, a);
+    }
+
+    int value(const Row& r, int x) const {
+        if (!r.depth || x >= vw) return sky ? a : 0;
+        const float d = r.depth[x];
+        if (!(d < 1.0f)) return sky ? a : 0;
+        const float nx = static_cast<float>(x) * sx + ox, nz = 2.0f * d;
+        const float cx = r.base.x + m0.x * nx + m2.x * nz, cy = r.base.y + m0.y * nx + m2.y * nz;
+        const float cz = r.base.z + m0.z * nx + m2.z * nz, cwv = r.base.w + m0.w * nx + m2.w * nz;
+        if (!(cwv > 0)) return frust ? a : 0;
+        const float inv = 1.0f / cwv;
+        const float px = (cx * inv + 1.0f) * 0.5f * static_cast<float>(cw);
+        const float py = (cy * inv + 1.0f) * 0.5f * static_cast<float>(ch);
+        const float z = (cz * inv + 1.0f) * 0.5f;
+        if (!(px >= 0 && px < static_cast<float>(cw) && py >= 0 && py < static_cast<float>(ch)))
+            return frust ? a : fadeValue(z);
+        const int c = std::min(static_cast<int>(px), cw - 1), rr = std::min(static_cast<int>(py), ch - 1);
+        const float t = (1.0f - z) * tolerance, zt = z - t;
+        if (!soft || rr < 1) {
+            // The common test: one caster sample, already inside the picture.
+            if (zt > cdepth[size_t(rr) * size_t(cw) + size_t(c)]) return a;
+            return fadeValue(z);
+        }
+        const int f = fadeValue(z);
+        auto S = [&](int i, int j) {
+            i = std::clamp(i, 0, ch - 1);
+            j = std::clamp(j, 0, cw - 1);
+            return zt > cdepth[size_t(i) * size_t(cw) + size_t(j)] ? a : f;
+        };
+        const double fx = px - std::floor(px), fy = py - std::floor(py);
+        const int up = S(rr - 1, c), down = S(rr + 1, c), left = S(rr, c - 1), right = S(rr, c + 1);
+        return roundToInt((up + (down - up) * fy + left + (right - left) * fx + S(rr, c)) / 3.0);
+    }
+};
+
+// Grid lines of the 16-in-1 test: every fourth index, and the last.
+std::vector<int> gridLines(int n) {
+    std::vector<int> g;
+    for (int i = 0; i < n; i += 4) g.push_back(i);
+    if (n > 0 && g.back() != n - 1) g.push_back(n - 1);
+    return g;
+}
+
+// Rows [y0, y1) one pixel at a time.
+size_t layerRowsPerPixel(const Tester& t, const TShadowLayerJob& job, int y0, int y1) {
+    const int w = job.width;
+    for (int y = y0; y < y1; ++y) {
+        const Tester::Row r = t.row(y);
+        uint8_t* out = job.out + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) out[x] = static_cast<uint8_t>(t.value(r, x));
+    }
+    return size_t(y1 - y0) * size_t(w);
+}
+
+// Block rows [k0, k1) of the 16-in-1 grid: the grid points are tested, and a
+// block whose four corners agree takes their value; the pixels of the others
+// are tested one by one. Blocks hold their top and left edges; the last
+// block of a row or column holds its far edge too. Output goes row by row,
+// neighbouring agreeing blocks of one value filled as one run.
+size_t layerBlocks(const Tester& t, const TShadowLayerJob& job, const std::vector<int>& gx, const std::vector<int>& gy,
+                   size_t k0, size_t k1) {
+    const int w = job.width;
+    const size_t nx = gx.size(), lastRow = gy.size() - 1;
+    const size_t blocks = nx > 1 ? nx - 1 : 1;
+    size_t tested = 0;
+    std::vector<uint8_t> top(nx), bottom(nx);
+    // Per block: 1 when its corners agree.
+    std::vector<uint8_t> agree(blocks);
+    auto gridRow = [&](int y, std::vector<uint8_t>& vals) {
+        const Tester::Row r = t.row(y);
+        for (size_t i = 0; i < nx; ++i) vals[i] = static_cast<uint8_t>(t.value(r, gx[i]));
+        tested += nx;
+    };
+    gridRow(gy[k0], top);
+    for (size_t k = k0; k < k1; ++k) {
+        const int y0 = gy[k], y1 = gy[std::min(k + 1, lastRow)];
+        if (y1 != y0)
+            gridRow(y1, bottom);
+        else
+            bottom = top;
+        const int yEnd = (k + 1 >= lastRow) ? y1 + 1 : y1;
+        bool anyDisagree = false;
+        for (size_t i = 0; i < blocks; ++i) {
+            const size_t i1 = std::min(i + 1, nx - 1);
+            const uint8_t v = top[i];
+            agree[i] = top[i1] == v && bottom[i] == v && bottom[i1] == v;
+            anyDisagree |= !agree[i];
+        }
+        for (int y = y0; y < yEnd; ++y) {
+            uint8_t* out = job.out + size_t(y) * size_t(w);
+            const bool gridY = y == y0 || y == y1;
+            const std::vector<uint8_t>& g = y == y0 ? top : bottom;
+            const Tester::Row r = anyDisagree ? t.row(y) : Tester::Row{};
+            size_t i = 0;
+            while (i < blocks) {
+                if (agree[i]) {
+                    // A run of agreeing blocks of one value: one fill.
+                    const uint8_t v = top[i];
+                    size_t j = i + 1;
+                    while (j < blocks && agree[j] && top[j] == v) ++j;
+                    const int x0 = gx[i], xEnd = (j >= blocks) ? gx[std::min(j, nx - 1)] + 1 : gx[j];
+                    std::memset(out + x0, v, size_t(xEnd - x0));
+                    i = j;
+                    continue;
+                }
+                const size_t i1 = std::min(i + 1, nx - 1);
+                const int x0 = gx[i], x1 = gx[i1];
+                const int xEnd = (i + 1 >= blocks) ? x1 + 1 : x1;
+                for (int x = x0; x < xEnd; ++x) {
+                    if (gridY && (x == x0 || x == x1)) {
+                        out[x] = g[x == x0 ? i : i1];
+                        continue;
+                    }
+                    out[x] = static_cast<uint8_t>(t.value(r, x));
+                    ++tested;
+                }
+                ++i;
+            }
+        }
+        std::swap(top, bottom);
+    }
+    return tested;
+}
+
+// Layers are shared out so that each thread has at least this many pixels
+// of the layer: a thread costs tens of microseconds to start and join.
+constexpr int64_t kPixelsPerThread = int64_t(1) << 16;
+constexpr int kMaxThreads = 8;
+
+}  // namespace
+
+int shadowValueAt(const TShadowLayerJob& job, int x, int y) {
+    const Tester t(job);
+    return t.value(t.row(y), x);
+}
+
+size_t computeShadowLayer(const TShadowLayerJob& job) {
+    if (job.width <= 0 || job.height <= 0 || !job.out) return 0;
+    const Tester t(job);
+    const int64_t pixels = int64_t(job.width) * job.height;
+    int threads = job.threads;
+    if (threads <= 0) {
+        static const int cores = os::usableProcessors();
+        // Measured at 640 x 480: 16-in-1 gains little past four threads (its
+        // work is a few hundred microseconds), the pixel test little past eight.
+        const bool sixteen = job.settings.optimise16in1;
+        const int64_t perThread = sixteen ? kPixelsPerThread : kPixelsPerThread / 2;
+        threads = static_cast<int>(std::clamp<int64_t>(pixels / perThread, 1, std::min(cores, sixteen ? 4 : 8)));
+    }
+    threads = std::clamp(threads, 1, kMaxThreads);
+
+    std::vector<int> gx, gy;
+    size_t units = size_t(job.height);  // rows, or block rows for 16-in-1
+    if (job.settings.optimise16in1) {
+        gx = gridLines(job.width);
+        gy = gridLines(job.height);
+        units = gy.size() > 1 ? gy.size() - 1 : 1;
+    }
+    threads = static_cast<int>(std::min<size_t>(size_t(threads), units));
+    auto band = [&](int b) -> size_t {
+        const size_t u0 = units * size_t(b) / size_t(threads), u1 = units * size_t(b + 1) / size_t(threads);
+        if (u0 >= u1) return 0;
+        if (job.settings.optimise16in1) return layerBlocks(t, job, gx, gy, u0, u1);
+        return layerRowsPerPixel(t, job, static_cast<int>(u0), static_cast<int>(u1));
+    };
+
+    // Every band but the last goes to a worker; this thread takes the last
+    // one and those whose worker could not be started. All are joined
+    // before returning.
+    std::array<std::thread, kMaxThreads - 1> workers;
+    std::array<size_t, kMaxThreads> counts{};
+    int started = 0;
+    for (; started < threads - 1; ++started) {
+        const int b = started;
+        try {
+            workers[size_t(b)] = std::thread([&, b] { counts[size_t(b)] = band(b); });
+        } catch (...) {
+            break;
+        }
+    }
+    size_t tested = 0;
+    for (int b = started; b < threads; ++b) tested += band(b);
+    for (int b = 0; b < started; ++b) {
+        workers[size_t(b)].join();
+        tested += counts[size_t(b)];
+    }
+    return tested;
+}
+
+}  // namespace tv

@@ -1,0 +1,53 @@
+#pragma once
+// The shadow layer on the processor: for each pixel of a viewer's frame, how
+// strongly it lies in shadow (0..255) given the viewer's depths and the
+// depths a caster saw of the same scene.
+//
+// A pixel is taken back to the world point it shows (the viewer's pixel
+// centre at its depth) and projected into the caster's view; it is in shadow
+// when it lies farther from the caster than what the caster saw there.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/core/vector_math.h"
+
+namespace tv {
+
+// A depth picture as read from OpenGL: bottom-up rows, 0 (near) .. 1 (far).
+struct TDepthPicture {
+    const float* depth = nullptr;
+    int width = 0, height = 0;
+};
+
+struct TShadowLayerSettings {
+    int alpha = 255;  // a: the shadow colour's alpha x 255, rounded, 0..255
+    float tolerance = 0.015f;
+    bool soft = false, frustShadow = false, skyShadow = false, depthFade = false;
+    // Test only every fourth pixel each way and fill the blocks whose
+    // corners agree.
+    bool optimise16in1 = true;
+};
+
+struct TShadowLayerJob {
+    TDepthPicture viewer;
+    TDepthPicture caster;
+    // Viewer normalised device coordinates (x, y, z in -1..1, w = 1) to the
+    // caster's clip coordinates.
+    TMatrix viewerToCaster = TMatrix::identity();
+    TShadowLayerSettings settings;
+    // The layer: width x height values, top-down rows from the viewer's
+    // top-left corner; `out` holds width * height bytes.
+    int width = 0, height = 0;
+    uint8_t* out = nullptr;
+    // Threads the work may spread over (this one included); 0: as many as
+    // the process may use, for layers large enough to be worth it.
+    int threads = 0;
+};
+
+// Fills the layer and returns how many pixels were tested one by one.
+size_t computeShadowLayer(const TShadowLayerJob& job);
+
+// The value of one layer pixel, tested on its own (column x, top-down row y).
+int shadowValueAt(const TShadowLayerJob& job, int x, int y);
+
+}  // namespace tv

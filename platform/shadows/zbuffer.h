@@ -1,0 +1,52 @@
+#pragma once
+// A depth reader: a copy of one viewer's depth buffer with the matrices it
+// was drawn with. It takes its viewer's size and camera when it is made and
+// keeps them; a read takes what the frame holds of that rectangle.
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/kind.h"
+#include "platform/core/vector_math.h"
+#include "platform/scene/camera.h"
+
+namespace tv {
+
+class TGLSceneBuffer;
+struct TGLRenderContextInfo;
+
+class TGLzBuffer : public TComponent {
+public:
+    // Sides are held to 1 .. 8192.
+    TGLzBuffer(int width, int height, TGLCamera* camera);
+    ~TGLzBuffer() override;
+    TV_KIND("depth reader")
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // Null once the camera it was made with is freed.
+    TGLCamera* Camera() const { return camera_.get(); }
+
+    // Bottom-up rows of Width values.
+    const std::vector<float>& Depths() const { return depth_; }
+    // World -> clip for the frame last read.
+    const TMatrix& ViewProjection() const { return viewProjection_; }
+    bool HasData() const { return hasData_; }
+
+    // After a finished frame of `buffer`.
+    bool ReadFromBuffer(TGLSceneBuffer& buffer);
+    // In the middle of a frame: the framebuffer being drawn into, with the
+    // pass's matrices.
+    bool ReadCurrentFrame(const TGLRenderContextInfo& rci);
+
+protected:
+    void notifyFreed(TComponent* freed) override { camera_.drop(freed); }
+
+private:
+    int width_, height_;
+    Observed<TGLCamera> camera_;
+    std::vector<float> depth_;
+    TMatrix viewProjection_ = TMatrix::identity();
+    bool hasData_ = false;
+};
+
+}  // namespace tv

@@ -1,0 +1,90 @@
+#pragma once
+// Depth-buffer shadows: a scene object that, in its place among its
+// parent's children, darkens the pixels of one viewer's frames that a caster
+// (a memory viewer standing where the light is) cannot see. The caster's
+// depths come from the last Cast(); the viewer's are read when the object is
+// drawn, so only objects drawn before it receive shadows.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/color.h"
+#include "platform/render/gl_object.h"
+#include "platform/render/memory_viewer.h"
+#include "platform/render/scene_viewer.h"
+#include "platform/scene/base_scene_object.h"
+#include "platform/shadows/zbuffer.h"
+
+namespace tv {
+
+enum class TOptimise { opNone, op16in1 };
+
+class TGLZShadows : public TGLBaseSceneObject {
+public:
+    explicit TGLZShadows(TComponent* owner);
+    ~TGLZShadows() override;
+    TV_KIND("shadows")
+
+    TGLSceneViewer* Viewer() const { return viewer_.get(); }
+    // Also takes the viewer's Width and Height.
+    void SetViewer(TGLSceneViewer* viewer);
+    TGLMemoryViewer* Caster() const { return caster_.get(); }
+    void SetCaster(TGLMemoryViewer* caster);
+
+    // The layer's size from the viewer's top-left corner. Held to
+    // 0 .. 8192 (no viewport is larger, and frames reduce it to theirs);
+    // setting either rebuilds the layer's texture size.
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void SetWidth(int v);
+    void SetHeight(int v);
+    // The layer texture's sides: the smallest powers of two, from 2 up, not
+    // below Width and Height (64 x 64 before they are first set).
+    int TextureWidth() const { return texWidth_; }
+    int TextureHeight() const { return texHeight_; }
+
+    TColorVector Color{0, 0, 0, 1};
+    bool Soft = false;
+    float Tolerance() const { return tolerance_; }
+    void SetTolerance(float v);  // finite values only
+    bool FrustShadow = false;
+    bool SkyShadow = false;
+    bool DepthFade = false;
+    // op16in1 tests one pixel in sixteen where shadow and light come in
+    // large areas.
+    TOptimise Optimise = TOptimise::opNone;
+
+    // Renders the caster and reads its depths. Nothing without a caster;
+    // fails for a caster without a camera. A failing render clears Caster
+    // and passes the failure on.
+    void CastShadow();
+
+    const TGLzBuffer* CasterReader() const { return casterReader_.get(); }
+    const TGLzBuffer* ViewerReader() const { return viewerReader_.get(); }
+    // The last layer drawn (top-down rows of Width values) and how many of
+    // its pixels were tested one by one.
+    const std::vector<uint8_t>& Layer() const { return layer_; }
+    size_t TestedPixels() const { return tested_; }
+
+    void BuildList(TGLRenderContextInfo& rci) override;
+
+protected:
+    void notifyFreed(TComponent* freed) override;
+
+private:
+    static int textureSide(int v);
+    void drawLayer(const TGLRenderContextInfo& rci);
+
+    Observed<TGLSceneViewer> viewer_;
+    Observed<TGLMemoryViewer> caster_;
+    int width_ = 0, height_ = 0;
+    int texWidth_ = 64, texHeight_ = 64;
+    float tolerance_ = 0.015f;
+    std::unique_ptr<TGLzBuffer> casterReader_, viewerReader_;
+    std::vector<uint8_t> layer_;
+    size_t tested_ = 0;
+    gl::Texture texture_;
+    int allocatedWidth_ = 0, allocatedHeight_ = 0;
+};
+
+}  // namespace tv

@@ -1,0 +1,289 @@
+// The shadow layer computed on the processor: each pixel's value from the
+// viewer's and the caster's depths, and the 16-in-1 reduction against the
+// layer tested pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/render/render_context.h"
+#include "platform/shadows/shadow_layer.h"
+#include "platform/shadows/zshadows.h"
+
+namespace tv {
+namespace {
+
+// A viewer and a caster of the same size whose views coincide: the viewer's
+// normalised coordinates are the caster's clip coordinates, so viewer pixel
+// (x, row) projects onto the centre of caster pixel (x, row) at the depth the
+// viewer has there.
+struct Views {
+    int w, h;
+    std::vector<float> viewer, caster;
+    Views(int width, int height, float viewerDepth, float casterDepth)
+        : w(width), h(height), viewer(size_t(w) * h, viewerDepth), caster(size_t(w) * h, casterDepth) {}
+    // Bottom-up rows, as read from OpenGL.
+    float& casterAt(int x, int row) { return caster[size_t(row) * w + x]; }
+    float& viewerAt(int x, int row) { return viewer[size_t(row) * w + x]; }
+
+    TShadowLayerJob job(std::vector<uint8_t>& out, const TShadowLayerSettings& s) {
+        TShadowLayerJob j;
+        j.viewer = {viewer.data(), w, h};
+        j.caster = {caster.data(), w, h};
+        j.settings = s;
+        j.width = w;
+        j.height = h;
+        out.assign(size_t(w) * h, 77);
+        j.out = out.data();
+        return j;
+    }
+};
+
+TShadowLayerSettings plain(int alpha = 200) {
+    TShadowLayerSettings s;
+    s.alpha = alpha;
+    s.optimise16in1 = false;
+    return s;
+}
+
+// Layer rows run top-down: layer row y is the views' bottom-up row h-1-y.
+int valueAt(Views& v, const TShadowLayerSettings& s, int x, int row) {
+    std::vector<uint8_t> out;
+    return shadowValueAt(v.job(out, s), x, v.h - 1 - row);
+}
+
+TEST(ShadowValue, DepthTestWithTolerance) {
+    Views v(4, 4, 0.5f, 0.5f);
+    // z = 0.5, t = (1 - z) * tolerance: in shadow when z - t > caster depth.
+    TShadowLayerSettings s = plain();
+    const float t = 0.5f * s.tolerance;
+    struct Case {
+        float casterDepth;
+        int expected;
+    } cases[] = {{0.5f, 0}, {0.5f - t + 0.001f, 0}, {0.5f - t - 0.001f, 200}, {0.1f, 200}, {0.9f, 0}};
+    for (const Case& c : cases) {
+        v.casterAt(1, 2) = c.casterDepth;
+        EXPECT_EQ(valueAt(v, s, 1, 2), c.expected) << c.casterDepth;
+    }
+    // A larger tolerance lifts the near miss out of shadow.
+    v.casterAt(1, 2) = 0.49f;
+    EXPECT_EQ(valueAt(v, s, 1, 2), 200);
+    s.tolerance = 0.1f;
+    EXPECT_EQ(valueAt(v, s, 1, 2), 0);
+}
+
+TEST(ShadowValue, SkyAndFrustum) {
+    Views v(4, 4, 1.0f, 0.0f);
+    TShadowLayerSettings s = plain(128);
+    EXPECT_EQ(valueAt(v, s, 0, 0), 0);
+    s.skyShadow = true;
+    EXPECT_EQ(valueAt(v, s, 0, 0), 128);
+
+    // Moved half the view to the right, the right half falls outside the caster.
+    Views m(4, 4, 0.5f, 1.0f);
+    std::vector<uint8_t> out;
+    TShadowLayerSettings f = plain(128);
+    TShadowLayerJob j = m.job(out, f);
+    j.viewerToCaster[3].x = 1.0f;
+    EXPECT_EQ(shadowValueAt(j, 0, 0), 0);  // inside and lit
+    EXPECT_EQ(shadowValueAt(j, 3, 0), 0);  // outside, FrustShadow off
+    j.settings.frustShadow = true;
+    EXPECT_EQ(shadowValueAt(j, 3, 0), 128);
+    EXPECT_EQ(shadowValueAt(j, 0, 0), 0);
+    // Behind the caster (w <= 0) counts as outside.
+    j.viewerToCaster[3].w = -5.0f;
+    EXPECT_EQ(shadowValueAt(j, 0, 0), 128);
+}
+
+TEST(ShadowValue, DepthFadeShadesTheLastTenth) {
+    TShadowLayerSettings s = plain(200);
+    s.depthFade = true;
+    // Lit pixels (the caster sees them): a * (10 z - 9), held to 0..a.
+    for (float z : {0.5f, 0.9f, 0.95f, 0.99f}) {
+        Views v(4, 4, z, 1.0f);
+        const int expected = std::clamp(static_cast<int>(std::lround(200 * (10.0 * z - 9.0))), 0, 200);
+        EXPECT_NEAR(valueAt(v, s, 2, 2), expected, 1) << z;
+    }
+    // Outside the caster's view without FrustShadow the fade applies too.
+    Views v(4, 4, 0.95f, 1.0f);
+    std::vector<uint8_t> out;
+    TShadowLayerJob j = v.job(out, s);
+    j.viewerToCaster[3].x = 5.0f;
+    EXPECT_NEAR(shadowValueAt(j, 1, 1), 100, 1);
+}
+
+TEST(ShadowValue, SoftAveragesTheNeighbours) {
+    Views v(5, 5, 0.5f, 1.0f);
+    TShadowLayerSettings s = plain(240);
+    s.soft = true;
+    // Only the neighbour above is in shadow: at a pixel centre (fx = fy = 0.5)
+    // it weighs 1/2 of 1/3.
+    v.casterAt(2, 3) = 0.0f;
+    EXPECT_EQ(valueAt(v, s, 2, 2), 40);
+    v.casterAt(2, 2) = 0.0f;  // and the pixel itself: (120 + 240) / 3
+    EXPECT_EQ(valueAt(v, s, 2, 2), 120);
+    // Row 0 is never blended.
+    v.casterAt(2, 1) = 0.0f;
+    EXPECT_EQ(valueAt(v, s, 2, 0), 0);
+    v.casterAt(2, 0) = 0.0f;
+    EXPECT_EQ(valueAt(v, s, 2, 0), 240);
+    // Neighbours past the caster's edges read its edge.
+    Views e(3, 3, 0.5f, 0.0f);
+    EXPECT_EQ(valueAt(e, s, 2, 2), 240);
+    EXPECT_EQ(valueAt(e, s, 0, 1), 240);
+}
+
+TEST(ShadowValue, LayerLargerThanTheViewerReadsNoDepth) {
+    Views v(4, 4, 0.5f, 0.0f);
+    std::vector<uint8_t> out;
+    TShadowLayerSettings s = plain(90);
+    TShadowLayerJob j = v.job(out, s);
+    EXPECT_EQ(shadowValueAt(j, 2, 2), 90);
+    EXPECT_EQ(shadowValueAt(j, 9, 2), 0);  // beyond the viewer: background
+    j.settings.skyShadow = true;
+    EXPECT_EQ(shadowValueAt(j, 2, 7), 90);
+}
+
+// A scene with a large shadowed rectangle, the shadow of a thin post one
+// pixel wide, and lit ground elsewhere.
+Views shadowedScene(int w, int h) {
+    Views v(w, h, 0.5f, 1.0f);
+    for (int row = 10; row < 61; ++row)
+        for (int x = 13; x < 70; ++x) v.casterAt(x, row) = 0.2f;
+    for (int row = 0; row < h; ++row) v.casterAt(85, row) = 0.2f;  // 85 lies between grid columns 84 and 88
+    for (int x = 0; x < 20; ++x) v.viewerAt(x, h - 1) = 1.0f;     // a strip of sky along the top
+    return v;
+}
+
+TEST(ShadowLayer, SixteenInOneMatchesThePixelTestWhereverCornersDisagree) {
+    const int w = 101, h = 75;  // sides that are not multiples of four
+    Views v = shadowedScene(w, h);
+    std::vector<uint8_t> exact, fast;
+    TShadowLayerSettings s = plain(255);
+    const size_t all = computeShadowLayer(v.job(exact, s));
+    EXPECT_EQ(all, size_t(w) * h);
+    s.optimise16in1 = true;
+    const size_t tested = computeShadowLayer(v.job(fast, s));
+
+    // Grid lines: every fourth index and the last one.
+    auto lines = [](int n) {
+        std::vector<int> g;
+        for (int i = 0; i < n; i += 4) g.push_back(i);
+        if (g.back() != n - 1) g.push_back(n - 1);
+        return g;
+    };
+    const std::vector<int> gx = lines(w), gy = lines(h);
+    size_t agreeing = 0, differing = 0;
+    for (size_t j = 0; j + 1 < gy.size(); ++j)
+        for (size_t i = 0; i + 1 < gx.size(); ++i) {
+            const int x0 = gx[i], x1 = gx[i + 1], y0 = gy[j], y1 = gy[j + 1];
+            auto at = [&](const std::vector<uint8_t>& l, int x, int y) { return l[size_t(y) * w + x]; };
+            const uint8_t c = at(exact, x0, y0);
+            const bool agree = at(exact, x1, y0) == c && at(exact, x0, y1) == c && at(exact, x1, y1) == c;
+            (agree ? agreeing : differing)++;
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) {
+                    if (agree)
+                        ASSERT_EQ(at(fast, x, y), c) << x << "," << y;
+                    else
+                        ASSERT_EQ(at(fast, x, y), at(exact, x, y)) << x << "," << y;
+                }
+        }
+    EXPECT_GT(differing, 0u);
+    EXPECT_GT(agreeing, differing);
+    // The post's shadow falls inside blocks whose corners are all lit.
+    EXPECT_EQ(exact[size_t(h - 1 - 30) * w + 85], 255);
+    EXPECT_EQ(fast[size_t(h - 1 - 30) * w + 85], 0);
+    EXPECT_LT(tested * 3, all);
+}
+
+TEST(ShadowLayer, SmoothScenesTestAFewPixelsAndAgreeEverywhere) {
+    const int w = 640, h = 480;
+    Views v(w, h, 0.5f, 1.0f);
+    for (int row = 100; row < 300; ++row)
+        for (int x = 200; x < 500; ++x) v.casterAt(x, row) = 0.1f;
+    std::vector<uint8_t> exact, fast;
+    TShadowLayerSettings s = plain(255);
+    computeShadowLayer(v.job(exact, s));
+    s.optimise16in1 = true;
+    const size_t tested = computeShadowLayer(v.job(fast, s));
+    EXPECT_EQ(fast, exact);
+    EXPECT_LE(tested * 8, size_t(w) * h);
+}
+
+TEST(ShadowLayer, ThreadsGiveTheSameLayer) {
+    Views v = shadowedScene(101, 75);
+    for (bool sixteen : {false, true}) {
+        TShadowLayerSettings s = plain(180);
+        s.optimise16in1 = sixteen;
+        s.soft = true;
+        std::vector<uint8_t> one, many;
+        TShadowLayerJob a = v.job(one, s);
+        a.threads = 1;
+        TShadowLayerJob b = v.job(many, s);
+        b.threads = 7;
+        computeShadowLayer(a);
+        computeShadowLayer(b);
+        EXPECT_EQ(one, many) << sixteen;
+    }
+}
+
+TEST(ShadowLayer, DegenerateSizes) {
+    for (auto [w, h] : {std::pair{1, 1}, {1, 9}, {9, 1}, {5, 5}}) {
+        Views v(w, h, 0.5f, 0.0f);
+        std::vector<uint8_t> out;
+        TShadowLayerSettings s = plain(60);
+        s.optimise16in1 = true;
+        computeShadowLayer(v.job(out, s));
+        for (uint8_t b : out) EXPECT_EQ(b, 60) << w << "x" << h;
+    }
+    TShadowLayerJob none;
+    EXPECT_EQ(computeShadowLayer(none), 0u);
+}
+
+TEST(ZShadowsObject, DefaultsAndLayerTextureSides) {
+    TGLZShadows z(nullptr);
+    EXPECT_EQ(z.Width(), 0);
+    EXPECT_EQ(z.TextureWidth(), 64);
+    EXPECT_EQ(z.TextureHeight(), 64);
+    EXPECT_FLOAT_EQ(z.Tolerance(), 0.015f);
+    EXPECT_EQ(z.Optimise, TOptimise::opNone);
+    EXPECT_FALSE(z.Soft || z.FrustShadow || z.SkyShadow || z.DepthFade);
+    EXPECT_EQ(z.Color.w, 1.0f);
+    EXPECT_EQ(z.Color.x + z.Color.y + z.Color.z, 0.0f);
+    struct Case {
+        int set, side, texture;
+    } cases[] = {{0, 0, 2}, {1, 1, 2}, {2, 2, 2}, {3, 3, 4}, {100, 100, 128}, {640, 640, 1024},
+                 {-7, 0, 2}, {100000, 8192, 8192}};
+    for (const Case& c : cases) {
+        z.SetWidth(c.set);
+        z.SetHeight(c.set);
+        EXPECT_EQ(z.Width(), c.side) << c.set;
+        EXPECT_EQ(z.TextureWidth(), c.texture) << c.set;
+        EXPECT_EQ(z.TextureHeight(), c.texture) << c.set;
+    }
+    EXPECT_THROW(z.SetTolerance(NAN), std::exception);
+    EXPECT_FLOAT_EQ(z.Tolerance(), 0.015f);
+}
+
+TEST(ZShadowsObject, AFreedViewerOrCasterLeavesNothingToDo) {
+    auto* viewer = new TGLSceneViewer(nullptr);
+    auto* caster = new TGLMemoryViewer(nullptr);
+    TGLZShadows z(nullptr);
+    z.SetViewer(viewer);
+    EXPECT_EQ(z.Width(), viewer->Width());
+    z.SetCaster(caster);
+    EXPECT_THROW(z.CastShadow(), std::exception);  // no camera yet
+    EXPECT_EQ(z.Caster(), caster);                  // a missing camera is not a failed render
+    delete caster;
+    EXPECT_EQ(z.Caster(), nullptr);
+    z.CastShadow();  // nothing without a caster
+    delete viewer;
+    EXPECT_EQ(z.Viewer(), nullptr);
+    TGLRenderContextInfo rci;
+    z.BuildList(rci);  // draws nothing, touches no GL
+    EXPECT_TRUE(z.Layer().empty());
+}
+
+}  // namespace
+}  // namespace tv
