@@ -1,0 +1,186 @@
+#include "platform/materials/bump_shader.h"
+
+#include "platform/core/error.h"
+#include "platform/materials/material.h"
+#include "platform/materials/phong_shader.h"
+
+namespace tv {
+
+namespace {
+
+const char* const kVertex = R"(
+varying vec3 vEye;
+varying vec3 vNormal;
+varying vec3 vTangent;
+varying vec3 vBinormal;
+varying vec3 vLight0;  // first light's direction, per vertex (DOT3)
+void main() {
+    vec4 eye = gl_ModelViewMatrix * gl_Vertex;
+    vEye = eye.xyz / eye.w;
+    vNormal = gl_NormalMatrix * gl_Normal;
+    vTangent = gl_NormalMatrix * gl_MultiTexCoord1.xyz;
+    vBinormal = gl_NormalMatrix * gl_MultiTexCoord2.xyz;
+    vec4 P = gl_LightSource[LIGHT0].position;
+    vLight0 = P.w == 0.0 ? P.xyz : P.xyz / P.w - vEye;
+    gl_TexCoord[0] = gl_TextureMatrix[0] * gl_MultiTexCoord0;
+    gl_TexCoord[1] = gl_TextureMatrix[1] * (SECONDARY ? gl_MultiTexCoord1 : gl_MultiTexCoord0);
+    gl_FrontColor = gl_Color;
+    gl_Position = ftransform();
+}
+)";
+
+const char* const kFragment = R"(
+varying vec3 vEye;
+varying vec3 vNormal;
+varying vec3 vTangent;
+varying vec3 vBinormal;
+varying vec3 vLight0;
+uniform sampler2D normalMap;
+uniform sampler2D diffuseMap;
+uniform float parallax;
+uniform int lit;
+
+// The tangent frame from the surface's derivatives: tangent along +u,
+// binormal along +v of the normal map.
+mat3 derivedFrame(vec3 N, vec2 uv) {
+    vec3 dp1 = dFdx(vEye), dp2 = dFdy(vEye);
+    vec2 du1 = dFdx(uv), du2 = dFdy(uv);
+    vec3 p2 = cross(dp2, N), p1 = cross(N, dp1);
+    vec3 T = p2 * du1.x + p1 * du2.x;
+    vec3 B = p2 * du1.y + p1 * du2.y;
+    float s = max(dot(T, T), dot(B, B));
+    if (!(s > 0.0)) return mat3(vec3(1.0, 0.0, 0.0), vec3(0.0, 1.0, 0.0), N);
+    s = inversesqrt(s);
+    return mat3(T * s, B * s, N);
+}
+
+void main() {
+    vec3 N0 = normalize(vNormal);
+    vec3 V = normalize(-vEye);
+    vec2 uv = gl_TexCoord[0].st;
+    vec3 n;
+    if (SPACE == 0) {
+        n = normalize(gl_NormalMatrix * (texture2D(normalMap, uv).rgb * 2.0 - 1.0));
+    } else {
+        mat3 tbn;
+        if (SPACE == 1 && dot(vTangent, vTangent) > 1e-12 && dot(vBinormal, vBinormal) > 1e-12)
+            tbn = mat3(normalize(vTangent), normalize(vBinormal), N0);
+        else
+            tbn = derivedFrame(N0, uv);
+        if (PARALLAX) {
+            vec3 Vt = V * tbn;  // the eye direction in tangent space
+            float h = texture2D(normalMap, uv).a;
+            uv += (h * parallax - parallax * 0.5) * Vt.xy;
+        }
+        n = normalize(tbn * (texture2D(normalMap, uv).rgb * 2.0 - 1.0));
+    }
+    vec4 diffuse = gl_FrontLightModelProduct.sceneColor;
+    vec4 spec = vec4(0.0);
+    if (lit == 0) {
+        diffuse = gl_Color;
+    } else if (DOT3) {
+        if (lightOn[LIGHT0] != 0.0) {
+            vec3 L = normalize(vLight0);
+            diffuse += gl_FrontLightProduct[LIGHT0].ambient +
+                       max(dot(n, L), 0.0) * gl_FrontLightProduct[LIGHT0].diffuse;
+        }
+    } else {
+        for (int i = 0; i < 8; ++i)
+            if (lightOn[i] != 0.0) lightAt(i, vEye, n, V, SPECULAR == 2, ATTENUATE, diffuse, spec);
+    }
+    vec4 colour = vec4(diffuse.rgb, gl_FrontMaterial.diffuse.a);
+    if (DIFFUSE2) colour *= texture2D(diffuseMap, gl_TexCoord[1].st);
+    if (SPECULAR == 0) spec = vec4(0.0);
+    gl_FragColor = vec4(min(colour.rgb + spec.rgb, vec3(1.0)), colour.a);
+}
+)";
+
+std::string defines(uint32_t key, int light0) {
+    auto flag = [&](int bit) { return (key >> bit) & 1u ? "true" : "false"; };
+    std::string s = "#version 120\n";
+    s += "#define SPACE " + std::to_string(key & 3u) + "\n";
+    s += "#define SPECULAR " + std::to_string((key >> 2) & 3u) + "\n";
+    s += std::string("#define DOT3 ") + flag(4) + "\n";
+    s += std::string("#define DIFFUSE2 ") + flag(5) + "\n";
+    s += std::string("#define SECONDARY ") + flag(6) + "\n";
+    s += std::string("#define ATTENUATE ") + flag(7) + "\n";
+    s += std::string("#define PARALLAX ") + flag(8) + "\n";
+    s += "#define LIGHT0 " + std::to_string(light0) + "\n";
+    return s;
+}
+
+int firstEnabledLight() {
+    for (int i = 0; i < 8; ++i)
+        if (glIsEnabled(GLenum(GL_LIGHT0 + i))) return i;
+    return 0;
+}
+
+}  // namespace
+
+const char* TGLBumpShader::unitShortage(int units) const {
+    const bool fp = BumpMethod == TBumpMethod::bmBasicARBFP;
+    if (units < 3 && (fp || BumpSpace == TBumpSpace::bsTangentExternal))
+        return "The current shader settings require 3 or more texture units.";
+    if (units < 4 && fp && BumpOptions.contains(TBumpOption::boUseSecondaryTexCoords) &&
+        SpecularMode != TSpecularMode::smOff)
+        return "The current shader settings require 4 or more texture units.";
+    return nullptr;
+}
+
+uint32_t TGLBumpShader::settingsKey() const {
+    const bool tangent = BumpSpace != TBumpSpace::bsObject;
+    const bool dot3 = BumpMethod == TBumpMethod::bmDot3TexCombiner;
+    uint32_t k = uint32_t(BumpSpace);
+    k |= uint32_t(dot3 ? 0u : unsigned(SpecularMode)) << 2;
+    k |= (dot3 ? 1u : 0u) << 4;
+    k |= (BumpOptions.contains(TBumpOption::boDiffuseTexture2) ? 1u : 0u) << 5;
+    k |= (BumpOptions.contains(TBumpOption::boUseSecondaryTexCoords) ? 1u : 0u) << 6;
+    k |= (BumpOptions.contains(TBumpOption::boLightAttenuation) ? 1u : 0u) << 7;
+    k |= (tangent && BumpOptions.contains(TBumpOption::boParallaxMapping) ? 1u : 0u) << 8;
+    return k;
+}
+
+void TGLBumpShader::DoApply(TGLRenderContextInfo&, TGLLibMaterial& material) {
+    const TShaderDriver d = currentShaderDriver();
+    if (!d.multitexture) {
+        Enabled = false;
+        fail("This shader requires GL_ARB_multitexture.");
+    }
+    if (const char* shortage = unitShortage(d.textureUnits)) {
+        Enabled = false;
+        fail(shortage);
+    }
+    // Without a normal map there is nothing to bump: the material draws as
+    // it is.
+    if (!d.glsl || !material.Material.Texture.Enabled() || !glIsEnabled(GL_TEXTURE_2D)) return;
+    const int light0 = firstEnabledLight();
+    uint32_t key = settingsKey() | uint32_t(light0) << 16;
+    // The diffuse texture comes from the second texture the material bound;
+    // without one the option would only darken the surface.
+    TGLLibMaterial* second = material.resolveTexture2();
+    if (!second || !second->Material.Texture.Enabled() || !second->Material.Texture.Handle()) key &= ~(1u << 5);
+    if (key == refusedKey_) return;
+    if (key != builtKey_) {
+        builtKey_ = ~0u;
+        const std::string head = defines(key, light0);
+        if (!program_.build(head + kVertex, head + kGlslLighting + kFragment)) {
+            refusedKey_ = key;
+            reportShaderFailure("The bump shader's program did not compile: " + program_.error(), false);
+            return;
+        }
+        builtKey_ = key;
+    }
+    use_.begin(program_.name());
+    gl::Uniform1i(program_.uniform("normalMap"), 0);
+    gl::Uniform1i(program_.uniform("diffuseMap"), 1);
+    gl::Uniform1f(program_.uniform("parallax"), ParallaxOffset);
+    gl::Uniform1i(program_.uniform("lit"), glIsEnabled(GL_LIGHTING) ? 1 : 0);
+    setLightUniforms(program_);
+}
+
+bool TGLBumpShader::DoUnApply(TGLRenderContextInfo&) {
+    use_.end();
+    return false;
+}
+
+}  // namespace tv

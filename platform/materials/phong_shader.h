@@ -1,0 +1,33 @@
+#pragma once
+// Per-pixel lighting: every enabled light of the scene (omni, spot and
+// parallel, with attenuation) evaluated at each pixel with the material's
+// colours and shininess, the material's texture laid over the lit colour.
+// A highlight smaller than a polygon shows where vertex lighting would miss
+// it.
+#include "platform/materials/shader.h"
+#include "platform/materials/shader_support.h"
+
+namespace tv {
+
+class TGLPhongShader : public TGLShader {
+public:
+    using TGLShader::TGLShader;
+    TV_KIND("Phong shader")
+
+protected:
+    void DoApply(TGLRenderContextInfo& rci, TGLLibMaterial& material) override;
+    bool DoUnApply(TGLRenderContextInfo& rci) override;
+
+private:
+    TGLSLProgram program_;
+    bool refused_ = false;  // the driver refused the program: draw without it
+    TProgramUse use_;
+};
+
+// The GLSL text every lighting shader shares: `lightAt(i, eye, N, V, phong,
+// attenuate, diffuse, specular)` adds light i's contribution.
+extern const char* const kGlslLighting;
+// Sets the uniform `lightOn[8]` of `program` from the enabled GL lights.
+void setLightUniforms(const TGLSLProgram& program);
+
+}  // namespace tv
