@@ -10,7 +10,7 @@ namespace {
 // a 10 kB message box.
 constexpr size_t kQuoted = 60;
 
-enum class Tok { Ident, Number, Assign, Star, Plus, Minus, Comma, LParen, RParen, Dot, End };
+enum class Tok { Invalid, Ident, Number, Assign, Star, Plus, Minus, Comma, LParen, RParen, Dot, End };
 
 struct Token {
     Tok kind = Tok::End;
@@ -104,6 +104,7 @@ private:
         } else if (c == '.') {
             single(Tok::Dot);
         } else {
+            tok_.kind = Tok::Invalid;
             tok_.text = std::string(1, c);
             error("unexpected character \"" + tok_.text + "\"");
         }
