@@ -175,7 +175,7 @@ void TGLBumpShader::DoApply(TGLRenderContextInfo&, TGLLibMaterial& material) {
     gl::Uniform1i(program_.uniform("diffuseMap"), 1);
     gl::Uniform1f(program_.uniform("parallax"), ParallaxOffset);
     gl::Uniform1i(program_.uniform("lit"), glIsEnabled(GL_LIGHTING) ? 1 : 0);
-    setLightUniforms(program_);
+    setLightUniforms(program_, enabledLights());
 }
 
 bool TGLBumpShader::DoUnApply(TGLRenderContextInfo&) {

@@ -95,9 +95,16 @@ int texModeOf(const TGLLibMaterial& m) {
 
 }  // namespace
 
-void setLightUniforms(const TGLSLProgram& program) {
+unsigned enabledLights() {
+    unsigned mask = 0;
+    for (int i = 0; i < 8; ++i)
+        if (glIsEnabled(GLenum(GL_LIGHT0 + i))) mask |= 1u << i;
+    return mask;
+}
+
+void setLightUniforms(const TGLSLProgram& program, unsigned mask) {
     float on[8];
-    for (int i = 0; i < 8; ++i) on[i] = glIsEnabled(GLenum(GL_LIGHT0 + i)) ? 1.0f : 0.0f;
+    for (int i = 0; i < 8; ++i) on[i] = (mask >> i) & 1u ? 1.0f : 0.0f;
     gl::Uniform1fv(program.uniform("lightOn"), 8, on);
 }
 
@@ -112,17 +119,25 @@ void TGLPhongShader::DoApply(TGLRenderContextInfo&, TGLLibMaterial& material) {
         fail("This shader requires 3 or more texture units.");
     }
     if (refused_ || !d.glsl) return;  // drawn by the material alone
-    if (!program_.ready() && !program_.build(kVertex, std::string(kFragmentHead) + kGlslLighting + kFragmentMain)) {
-        refused_ = true;
-        reportShaderFailure("The Phong shader's program did not compile: " + program_.error(), false);
-        return;
+    if (!program_.ready()) {
+        if (!program_.build(kVertex, std::string(kFragmentHead) + kGlslLighting + kFragmentMain)) {
+            refused_ = true;
+            reportShaderFailure("The Phong shader's program did not compile: " + program_.error(), false);
+            return;
+        }
+        sent_ = {};
     }
-    const int texMode = texModeOf(material);
+    // A program keeps its uniforms: only what differs from the last object
+    // drawn with it is sent again, which for a run of objects in one scene
+    // is nothing.
+    const Uniforms now{glIsEnabled(GL_LIGHTING) ? 1 : 0, texModeOf(material), int(enabledLights())};
     use_.begin(program_.name());
-    gl::Uniform1i(program_.uniform("lit"), glIsEnabled(GL_LIGHTING) ? 1 : 0);
-    gl::Uniform1i(program_.uniform("texMode"), texMode);
-    gl::Uniform1i(program_.uniform("tex0"), 0);
-    setLightUniforms(program_);
+    if (!sent_.valid || now.lit != sent_.lit) gl::Uniform1i(program_.uniform("lit"), now.lit);
+    if (!sent_.valid || now.texMode != sent_.texMode) gl::Uniform1i(program_.uniform("texMode"), now.texMode);
+    if (!sent_.valid) gl::Uniform1i(program_.uniform("tex0"), 0);
+    if (!sent_.valid || now.lights != sent_.lights) setLightUniforms(program_, unsigned(now.lights));
+    sent_ = now;
+    sent_.valid = true;
 }
 
 bool TGLPhongShader::DoUnApply(TGLRenderContextInfo&) {

@@ -22,12 +22,18 @@ private:
     TGLSLProgram program_;
     bool refused_ = false;  // the driver refused the program: draw without it
     TProgramUse use_;
+    struct Uniforms {
+        int lit = 0, texMode = 0, lights = 0;
+        bool valid = false;
+    } sent_;
 };
 
 // The GLSL text every lighting shader shares: `lightAt(i, eye, N, V, phong,
 // attenuate, diffuse, specular)` adds light i's contribution.
 extern const char* const kGlslLighting;
-// Sets the uniform `lightOn[8]` of `program` from the enabled GL lights.
-void setLightUniforms(const TGLSLProgram& program);
+// The GL lights enabled now, as a bit per light.
+unsigned enabledLights();
+// Sets the uniform `lightOn[8]` of `program` from such a mask.
+void setLightUniforms(const TGLSLProgram& program, unsigned mask);
 
 }  // namespace tv

@@ -29,10 +29,7 @@ bool gBoxes = false;  // no system message box to show
 #endif
 long gBoxCount = 0;
 
-}  // namespace
-
-TShaderDriver currentShaderDriver() {
-    if (driverOverride()) return *driverOverride();
+TShaderDriver readDriver() {
     TShaderDriver d;
     const int version = glVersion();
     d.multitexture = gl::has(gl::Group::Multitexture);
@@ -46,6 +43,20 @@ TShaderDriver currentShaderDriver() {
     d.crossbar = d.combine && (version >= 14 || gl::hasExtension("GL_ARB_texture_env_crossbar"));
     d.dot3 = d.combine && (version >= 13 || gl::hasExtension("GL_ARB_texture_env_dot3"));
     return d;
+}
+
+}  // namespace
+
+// Every engine context shares one driver, so its offer is read once, with
+// the first context, instead of at every object drawn.
+TShaderDriver currentShaderDriver() {
+    if (driverOverride()) return *driverOverride();
+    static std::optional<TShaderDriver> known;
+    if (!known) {
+        if (!glGetString(GL_VERSION)) return TShaderDriver{};  // no context: nothing offered
+        known = readDriver();
+    }
+    return *known;
 }
 
 void overrideShaderDriver(std::optional<TShaderDriver> driver) { driverOverride() = driver; }
