@@ -96,16 +96,25 @@ void main() {
 )";
 
 std::string defines(uint32_t key, int light0) {
-    auto flag = [&](int bit) { return (key >> bit) & 1u ? "true" : "false"; };
+    // Appended piece by piece: concatenated temporaries trip a false alarm
+    // of one compiler's overlap check.
     std::string s = "#version 120\n";
-    s += "#define SPACE " + std::to_string(key & 3u) + "\n";
-    s += "#define SPECULAR " + std::to_string((key >> 2) & 3u) + "\n";
-    s += std::string("#define DOT3 ") + flag(4) + "\n";
-    s += std::string("#define DIFFUSE2 ") + flag(5) + "\n";
-    s += std::string("#define SECONDARY ") + flag(6) + "\n";
-    s += std::string("#define ATTENUATE ") + flag(7) + "\n";
-    s += std::string("#define PARALLAX ") + flag(8) + "\n";
-    s += "#define LIGHT0 " + std::to_string(light0) + "\n";
+    auto define = [&](const char* name, const std::string& value) {
+        s += "#define ";
+        s += name;
+        s += ' ';
+        s += value;
+        s += '\n';
+    };
+    auto flag = [&](int bit) { return std::string((key >> bit) & 1u ? "true" : "false"); };
+    define("SPACE", std::to_string(key & 3u));
+    define("SPECULAR", std::to_string((key >> 2) & 3u));
+    define("DOT3", flag(4));
+    define("DIFFUSE2", flag(5));
+    define("SECONDARY", flag(6));
+    define("ATTENUATE", flag(7));
+    define("PARALLAX", flag(8));
+    define("LIGHT0", std::to_string(light0));
     return s;
 }
 

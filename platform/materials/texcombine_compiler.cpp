@@ -130,7 +130,12 @@ private:
         for (size_t i = 3; i < word.size(); ++i) {
             if (!std::isdigit(static_cast<unsigned char>(word[i]))) return -1;
             unit = unit * 10 + (word[i] - '0');
-            if (unit > 31) error("\"" + word.substr(0, 16) + "\" is not a texture unit (Tex0 to Tex31)");
+            if (unit > 31) {
+                std::string what = "\"";
+                what.append(word, 0, 16);
+                what += "\" is not a texture unit (Tex0 to Tex31)";
+                error(what);
+            }
         }
         return unit;
     }

@@ -49,9 +49,12 @@ int main() {
     call<RTextReal>("MaterialSetSpecularColor")("shiny", 16777215);
     call<RTextReal>("MaterialSetShininess")("shiny", 60);
     const double sphere = call<host::R4>("SphereCreate")(1.2, 8, 4, 0);  // coarse: few vertices
+    // Turned so that no vertex faces the eye: the middle of the view is the
+    // middle of a face, where only per-pixel lighting finds the highlight.
+    call<host::R4>("ObjectRotate")(sphere, 22.5, 22.5, 0);
     call<host::RHandleText>("ObjectSetMaterial")(sphere, "shiny");
     const double light = call<host::R2>("LightCreate")(1, 0);
-    call<host::R4>("ObjectSetPosition")(light, 0.2, 0.2, 5);
+    call<host::R4>("ObjectSetPosition")(light, 0, 0, 5);
     call<host::R2>("LightSetDiffuseColor")(light, 0x404040);
     call<host::R2>("LightSetSpecularColor")(light, 16777215);
     check(render(viewer) == 1, "render the vertex-lit sphere: " + lastError());
