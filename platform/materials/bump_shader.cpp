@@ -91,7 +91,7 @@ void main() {
     vec4 colour = vec4(diffuse.rgb, gl_FrontMaterial.diffuse.a);
     if (DIFFUSE2) colour *= texture2D(diffuseMap, gl_TexCoord[1].st);
     if (SPECULAR == 0) spec = vec4(0.0);
-    gl_FragColor = vec4(min(colour.rgb + spec.rgb, vec3(1.0)), colour.a);
+    gl_FragColor = fogged(vec4(min(colour.rgb + spec.rgb, vec3(1.0)), colour.a), vEye);
 }
 )";
 
@@ -172,7 +172,7 @@ void TGLBumpShader::DoApply(TGLRenderContextInfo&, TGLLibMaterial& material) {
     if (key != builtKey_) {
         builtKey_ = ~0u;
         const std::string head = defines(key, light0);
-        if (!program_.build(head + kVertex, head + kGlslLighting + kFragment)) {
+        if (!program_.build(head + kVertex, head + kGlslFog + kGlslLighting + kFragment)) {
             refusedKey_ = key;
             reportShaderFailure("The bump shader's program did not compile: " + program_.error(), false);
             return;
@@ -184,6 +184,7 @@ void TGLBumpShader::DoApply(TGLRenderContextInfo&, TGLLibMaterial& material) {
     gl::Uniform1i(program_.uniform("diffuseMap"), 1);
     gl::Uniform1f(program_.uniform("parallax"), ParallaxOffset);
     gl::Uniform1i(program_.uniform("lit"), glIsEnabled(GL_LIGHTING) ? 1 : 0);
+    gl::Uniform1i(program_.uniform("fogOn"), glIsEnabled(GL_FOG) ? 1 : 0);
     setLightUniforms(program_, enabledLights());
 }
 

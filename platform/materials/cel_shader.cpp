@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/materials/material.h"
+#include "platform/materials/phong_shader.h"
 
 namespace tv {
 
@@ -24,7 +25,8 @@ void main() {
 }
 )";
 
-const char* const kFragment = R"(#version 120
+const char* const kFragmentHead = "#version 120\n";
+const char* const kFragment = R"(
 varying vec3 vEye;
 varying vec3 vNormal;
 uniform sampler1D shade;
@@ -43,7 +45,7 @@ void main() {
     float s = texture1D(shade, clamp(dot(N, L), 0.0, 1.0)).r;
     vec4 colour = vec4(base.rgb * s, base.a);
     if (textured != 0) colour *= texture2D(tex0, gl_TexCoord[0].st);
-    gl_FragColor = colour;
+    gl_FragColor = fogged(colour, vEye);
 }
 )";
 
@@ -71,7 +73,7 @@ void TGLCelShader::DoApply(TGLRenderContextInfo&, TGLLibMaterial& material) {
     pass_ = 1;
     const TShaderDriver d = currentShaderDriver();
     if (refused_ || !d.glsl || !d.multitexture || d.textureUnits <= kShadeUnit) return;
-    if (!program_.ready() && !program_.build(kVertex, kFragment)) {
+    if (!program_.ready() && !program_.build(kVertex, std::string(kFragmentHead) + kGlslFog + kFragment)) {
         refused_ = true;
         reportShaderFailure("The cel shader's program did not compile: " + program_.error(), false);
         return;
@@ -100,6 +102,7 @@ void TGLCelShader::DoApply(TGLRenderContextInfo&, TGLLibMaterial& material) {
     gl::Uniform1i(program_.uniform("light"), firstEnabledLight());
     gl::Uniform1i(program_.uniform("textured"), textured ? 1 : 0);
     gl::Uniform1i(program_.uniform("lit"), glIsEnabled(GL_LIGHTING) ? 1 : 0);
+    gl::Uniform1i(program_.uniform("fogOn"), glIsEnabled(GL_FOG) ? 1 : 0);
 }
 
 bool TGLCelShader::DoUnApply(TGLRenderContextInfo&) {
@@ -115,7 +118,6 @@ bool TGLCelShader::DoUnApply(TGLRenderContextInfo&) {
         glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT |
                      GL_TEXTURE_BIT);
         glDisable(GL_LIGHTING);
-        glDisable(GL_FOG);
         glDisable(GL_BLEND);
         glDisable(GL_ALPHA_TEST);
         const TShaderDriver d = currentShaderDriver();

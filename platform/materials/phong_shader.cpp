@@ -5,6 +5,17 @@
 
 namespace tv {
 
+const char* const kGlslFog = R"(
+uniform int fogOn;
+// Linear fog by the eye-plane distance, as fixed-function drawing has it.
+vec4 fogged(vec4 c, vec3 eye) {
+    if (fogOn == 0) return c;
+    float span = gl_Fog.end - gl_Fog.start;
+    float f = span != 0.0 ? clamp((gl_Fog.end - abs(eye.z)) / span, 0.0, 1.0) : 1.0;
+    return vec4(mix(gl_Fog.color.rgb, c.rgb, f), c.a);
+}
+)";
+
 const char* const kGlslLighting = R"(
 uniform float lightOn[8];
 // Adds light i at the eye-space point `eye` with normal N, seen along V.
@@ -79,7 +90,7 @@ void main() {
         else if (texMode == 2) colour = vec4(mix(colour.rgb, t.rgb, t.a), colour.a);
         else colour = t;
     }
-    gl_FragColor = vec4(min(colour.rgb + spec.rgb, vec3(1.0)), colour.a);
+    gl_FragColor = fogged(vec4(min(colour.rgb + spec.rgb, vec3(1.0)), colour.a), vEye);
 }
 )";
 
@@ -120,7 +131,7 @@ void TGLPhongShader::DoApply(TGLRenderContextInfo&, TGLLibMaterial& material) {
     }
     if (refused_ || !d.glsl) return;  // drawn by the material alone
     if (!program_.ready()) {
-        if (!program_.build(kVertex, std::string(kFragmentHead) + kGlslLighting + kFragmentMain)) {
+        if (!program_.build(kVertex, std::string(kFragmentHead) + kGlslFog + kGlslLighting + kFragmentMain)) {
             refused_ = true;
             reportShaderFailure("The Phong shader's program did not compile: " + program_.error(), false);
             return;
@@ -130,12 +141,14 @@ void TGLPhongShader::DoApply(TGLRenderContextInfo&, TGLLibMaterial& material) {
     // A program keeps its uniforms: only what differs from the last object
     // drawn with it is sent again, which for a run of objects in one scene
     // is nothing.
-    const Uniforms now{glIsEnabled(GL_LIGHTING) ? 1 : 0, texModeOf(material), int(enabledLights())};
+    const Uniforms now{glIsEnabled(GL_LIGHTING) ? 1 : 0, texModeOf(material), int(enabledLights()),
+                       glIsEnabled(GL_FOG) ? 1 : 0};
     use_.begin(program_.name());
     if (!sent_.valid || now.lit != sent_.lit) gl::Uniform1i(program_.uniform("lit"), now.lit);
     if (!sent_.valid || now.texMode != sent_.texMode) gl::Uniform1i(program_.uniform("texMode"), now.texMode);
     if (!sent_.valid) gl::Uniform1i(program_.uniform("tex0"), 0);
     if (!sent_.valid || now.lights != sent_.lights) setLightUniforms(program_, unsigned(now.lights));
+    if (!sent_.valid || now.fog != sent_.fog) gl::Uniform1i(program_.uniform("fogOn"), now.fog);
     sent_ = now;
     sent_.valid = true;
 }

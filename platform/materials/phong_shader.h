@@ -23,11 +23,14 @@ private:
     bool refused_ = false;  // the driver refused the program: draw without it
     TProgramUse use_;
     struct Uniforms {
-        int lit = 0, texMode = 0, lights = 0;
+        int lit = 0, texMode = 0, lights = 0, fog = 0;
         bool valid = false;
     } sent_;
 };
 
+// The GLSL fog every shader's fragments share: `fogged(colour, eye)` with
+// the uniform fogOn.
+extern const char* const kGlslFog;
 // The GLSL text every lighting shader shares: `lightAt(i, eye, N, V, phong,
 // attenuate, diffuse, specular)` adds light i's contribution.
 extern const char* const kGlslLighting;

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/materials/material.h"
 #include "platform/os/processors.h"
 
 namespace tv {
@@ -317,6 +318,14 @@ void TGLProcTextureNoise::generate() {
         if (bandFailed[size_t(b)]) generateRows(edge(b), edge(b + 1), rule);
     valid_ = true;
     ++generations_;
+}
+
+TGLLibMaterial& addNoiseMaterial(TGLMaterialLibrary& library, const std::string& name) {
+    TGLLibMaterial& m = library.Materials().Add();
+    m.SetName(name);
+    m.Material.Texture.Disabled = false;
+    m.Material.Texture.SetImage(std::make_unique<TGLProcTextureNoise>());
+    return m;
 }
 
 const TPicture* TGLProcTextureNoise::picture() {

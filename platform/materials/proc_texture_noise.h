@@ -107,6 +107,14 @@ private:
     uint64_t generations_ = 0;
 };
 
+class TGLMaterialLibrary;
+class TGLLibMaterial;
+
+// Appends a noise material to `library`, named by the library's naming rule
+// (a taken name gets the first free decimal suffix): its texture enabled,
+// with the texture's defaults (decal, trilinear) and a new noise image.
+TGLLibMaterial& addNoiseMaterial(TGLMaterialLibrary& library, const std::string& name);
+
 // The level the MinCut rule gives a generated level g.
 uint8_t noiseCutLevel(uint8_t g, uint8_t minCut, float sharpness);
 

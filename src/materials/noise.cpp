@@ -42,10 +42,7 @@ double TV_CALL MaterialNoiseCreate(const char* name) {
             frame::setLastError("no material library is active: call MaterialLibraryActivate first");
             return 1.0;
         }
-        TGLLibMaterial& m = lib->Materials().Add();
-        m.SetName(textIn(name));
-        m.Material.Texture.Disabled = false;
-        m.Material.Texture.SetImage(std::make_unique<TGLProcTextureNoise>());
+        addNoiseMaterial(*lib, textIn(name));
         return 1.0;
     });
 }

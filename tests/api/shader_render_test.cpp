@@ -151,6 +151,34 @@ TEST_F(ShaderFrame, PhongHonoursSpotConesAndAttenuation) {
     EXPECT_LT(brightness(centre()), near / 2);
 }
 
+TEST_F(ShaderFrame, PhongMatchesFixedFunctionForAParallelLightAndFog) {
+    // Diffuse light from a parallel light is the same at every pixel and at
+    // every vertex, so both ways of lighting must agree; so must the fog.
+    ASSERT_EQ(MaterialCreate("m", ""), 1.0);
+    quad("m");
+    const double sun = LightCreate(2, 0);
+    ASSERT_EQ(LightSetSpotDirection(sun, 0, 0.5, 1), 1.0);
+    ASSERT_EQ(ViewerEnableFog(viewer, 1), 1.0);
+    ASSERT_EQ(ViewerSetFogColor(viewer, kRed), 1.0);
+    ASSERT_EQ(ViewerSetFogDistance(viewer, 2, 8), 1.0);
+    if (!render()) GTEST_SKIP() << "no OpenGL for the viewer";
+    const Rgb fixedFn = rgb(centre());
+    const double shader = PhongShaderCreate();
+    ASSERT_EQ(MaterialSetShader("m", shader), 1.0);
+    render();
+    const Rgb phong = rgb(centre());
+    EXPECT_GT(fixedFn.r, fixedFn.g + 20);  // fogged toward red
+    EXPECT_GT(fixedFn.g, 40);              // and lit
+    EXPECT_NEAR(phong.r, fixedFn.r, 6);
+    EXPECT_NEAR(phong.g, fixedFn.g, 6);
+    EXPECT_NEAR(phong.b, fixedFn.b, 6);
+    // Ignoring fog is the material's option, and the shader follows it.
+    ASSERT_EQ(MaterialSetOptions("m", 1, 0), 1.0);
+    render();
+    const Rgb clear = rgb(centre());
+    EXPECT_NEAR(clear.r, clear.g, 2);
+}
+
 TEST_F(ShaderFrame, OneShaderServesManyMaterialsAndEnableSwitchesAllOfThem) {
     ASSERT_EQ(MaterialCreate("a", ""), 1.0);
     ASSERT_EQ(MaterialCreate("b", ""), 1.0);
@@ -379,6 +407,16 @@ TEST_F(ShaderFrame, BumpShadingFollowsTheLight) {
         const int left = brightness(centre());
         EXPECT_GT(right, left + 80) << right << " vs " << left;
     }
+    // The diffuse colour from the second texture.
+    ASSERT_EQ(MaterialCreate("green", bmp("g.bmp", 0, 255, 0).c_str()), 1.0);
+    ASSERT_EQ(MaterialSetSecondTexture("bumpy", "green"), 1.0);
+    ASSERT_EQ(BumpShaderSetOptions(bump, 1, 0, 0, 0), 1.0);
+    ObjectSetPosition(light, 3, 0, 1);
+    render();
+    Rgb c = rgb(centre());
+    EXPECT_GT(c.g, 80);
+    EXPECT_LT(c.r, 5);
+    EXPECT_LT(c.b, 5);
     // Specular modes and options draw.
     for (double mode : {1.0, 2.0}) {
         ASSERT_EQ(BumpShaderSetSpecularMode(bump, mode), 1.0);

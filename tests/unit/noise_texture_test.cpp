@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/materials/material.h"
 #include "platform/materials/proc_texture_noise.h"
 #include "platform/materials/texture.h"
 
@@ -240,4 +241,25 @@ TEST(NoiseTexture, TheImageKindIsRegisteredByName) {
     // Nothing to save.
     t.Image().SaveToFile("noise_never_written.bmp");
     EXPECT_FALSE(std::ifstream("noise_never_written.bmp").good());
+}
+
+TEST(NoiseTexture, ANoiseMaterialDrawsInDecalModeUnderTheNamingRule) {
+    TGLMaterialLibrary library(nullptr);
+    TGLLibMaterial& a = addNoiseMaterial(library, "N");
+    TGLLibMaterial& b = addNoiseMaterial(library, "N");
+    EXPECT_EQ(a.Name(), "N");
+    EXPECT_EQ(b.Name(), "N1");
+    const TGLTexture& t = a.Material.Texture;
+    EXPECT_FALSE(t.Disabled);
+    EXPECT_EQ(t.TextureMode, TGLTextureMode::tmDecal);
+    EXPECT_EQ(t.MinFilter, TGLMinFilter::miLinearMipmapLinear);
+    EXPECT_EQ(t.MagFilter, TGLMagFilter::maLinear);
+    EXPECT_STREQ(t.ImageClassName(), "TGLProcTextureNoise");
+    // A texture material modulates instead.
+    EXPECT_EQ(library.AddTextureMaterial("T", "").Material.Texture.TextureMode, TGLTextureMode::tmModulate);
+    // Each new image draws its own seed.
+    auto* na = dynamic_cast<TGLProcTextureNoise*>(&a.Material.Texture.Image());
+    auto* nb = dynamic_cast<TGLProcTextureNoise*>(&b.Material.Texture.Image());
+    ASSERT_TRUE(na && nb);
+    EXPECT_NE(na->NoiseRandSeed(), nb->NoiseRandSeed());
 }
