@@ -1,5 +1,8 @@
 #include "platform/materials/phong_shader.h"
 
+#include <memory>
+#include <string>
+
 #include "platform/core/error.h"
 #include "platform/materials/material.h"
 
@@ -80,8 +83,7 @@ void main() {
         vec3 N = normalize(vNormal);
         vec3 V = normalize(-vEye);
         vec4 d = gl_FrontLightModelProduct.sceneColor;
-        for (int i = 0; i < 8; ++i)
-            if (lightOn[i] != 0.0) lightAt(i, vEye, N, V, true, true, d, spec);
+        LIGHT_CALLS
         colour = vec4(d.rgb, gl_FrontMaterial.diffuse.a);
     }
     if (texMode != 0) {
@@ -119,6 +121,29 @@ void setLightUniforms(const TGLSLProgram& program, unsigned mask) {
     gl::Uniform1fv(program.uniform("lightOn"), 8, on);
 }
 
+namespace {
+
+// A program per set of enabled lights: each evaluates only its lights, which
+// a software rasteriser would otherwise run for all eight at every pixel.
+std::string fragmentFor(unsigned lights) {
+    std::string calls = "#define LIGHT_CALLS";
+    for (int i = 0; i < 8; ++i)
+        if ((lights >> i) & 1u) {
+            calls += " lightAt(";
+            calls += char('0' + i);
+            calls += ", vEye, N, V, true, true, d, spec);";
+        }
+    calls += "\n";
+    std::string s = kFragmentHead;
+    s += calls;
+    s += kGlslFog;
+    s += kGlslLighting;
+    s += kFragmentMain;
+    return s;
+}
+
+}  // namespace
+
 void TGLPhongShader::DoApply(TGLRenderContextInfo&, TGLLibMaterial& material) {
     const TShaderDriver d = currentShaderDriver();
     if (!d.multitexture) {
@@ -130,27 +155,29 @@ void TGLPhongShader::DoApply(TGLRenderContextInfo&, TGLLibMaterial& material) {
         fail("This shader requires 3 or more texture units.");
     }
     if (refused_ || !d.glsl) return;  // drawn by the material alone
-    if (!program_.ready()) {
-        if (!program_.build(kVertex, std::string(kFragmentHead) + kGlslFog + kGlslLighting + kFragmentMain)) {
+    const bool lit = glIsEnabled(GL_LIGHTING) == GL_TRUE;
+    const unsigned lights = lit ? enabledLights() : 0u;
+    std::unique_ptr<Variant>& v = variants_[lights];
+    if (!v) {
+        v = std::make_unique<Variant>();
+        if (!v->program.build(kVertex, fragmentFor(lights))) {
             refused_ = true;
-            reportShaderFailure("The Phong shader's program did not compile: " + program_.error(), false);
+            reportShaderFailure("The Phong shader's program did not compile: " + v->program.error(), false);
+            v.reset();
             return;
         }
-        sent_ = {};
     }
     // A program keeps its uniforms: only what differs from the last object
     // drawn with it is sent again, which for a run of objects in one scene
     // is nothing.
-    const Uniforms now{glIsEnabled(GL_LIGHTING) ? 1 : 0, texModeOf(material), int(enabledLights()),
-                       glIsEnabled(GL_FOG) ? 1 : 0};
-    use_.begin(program_.name());
-    if (!sent_.valid || now.lit != sent_.lit) gl::Uniform1i(program_.uniform("lit"), now.lit);
-    if (!sent_.valid || now.texMode != sent_.texMode) gl::Uniform1i(program_.uniform("texMode"), now.texMode);
-    if (!sent_.valid) gl::Uniform1i(program_.uniform("tex0"), 0);
-    if (!sent_.valid || now.lights != sent_.lights) setLightUniforms(program_, unsigned(now.lights));
-    if (!sent_.valid || now.fog != sent_.fog) gl::Uniform1i(program_.uniform("fogOn"), now.fog);
-    sent_ = now;
-    sent_.valid = true;
+    const Uniforms now{lit ? 1 : 0, texModeOf(material), glIsEnabled(GL_FOG) ? 1 : 0, true};
+    Uniforms& sent = v->sent;
+    use_.begin(v->program.name());
+    if (!sent.valid) gl::Uniform1i(v->program.uniform("tex0"), 0);
+    if (!sent.valid || now.lit != sent.lit) gl::Uniform1i(v->program.uniform("lit"), now.lit);
+    if (!sent.valid || now.texMode != sent.texMode) gl::Uniform1i(v->program.uniform("texMode"), now.texMode);
+    if (!sent.valid || now.fog != sent.fog) gl::Uniform1i(v->program.uniform("fogOn"), now.fog);
+    sent = now;
 }
 
 bool TGLPhongShader::DoUnApply(TGLRenderContextInfo&) {

@@ -4,6 +4,9 @@
 // colours and shininess, the material's texture laid over the lit colour.
 // A highlight smaller than a polygon shows where vertex lighting would miss
 // it.
+#include <map>
+#include <memory>
+
 #include "platform/materials/shader.h"
 #include "platform/materials/shader_support.h"
 
@@ -19,13 +22,18 @@ protected:
     bool DoUnApply(TGLRenderContextInfo& rci) override;
 
 private:
-    TGLSLProgram program_;
+    struct Uniforms {
+        int lit = 0, texMode = 0, fog = 0;
+        bool valid = false;
+    };
+    struct Variant {
+        TGLSLProgram program;
+        Uniforms sent;
+    };
+    // By the set of enabled lights (a bit each), built on first use.
+    std::map<unsigned, std::unique_ptr<Variant>> variants_;
     bool refused_ = false;  // the driver refused the program: draw without it
     TProgramUse use_;
-    struct Uniforms {
-        int lit = 0, texMode = 0, lights = 0, fog = 0;
-        bool valid = false;
-    } sent_;
 };
 
 // The GLSL fog every shader's fragments share: `fogged(colour, eye)` with
