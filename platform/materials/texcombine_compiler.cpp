@@ -10,6 +10,9 @@ namespace {
 // a 10 kB message box.
 constexpr size_t kQuoted = 60;
 
+// A word quoted in a message, cut short when it is long.
+std::string clip(const std::string& word) { return word.size() > 24 ? word.substr(0, 24) + "..." : word; }
+
 enum class Tok { Invalid, Ident, Number, Assign, Star, Plus, Minus, Comma, LParen, RParen, Dot, End };
 
 struct Token {
@@ -43,7 +46,7 @@ public:
             st.scale = float(tok_.text[0] - '0');
             next();
         }
-        if (tok_.kind != Tok::End) error("unexpected \"" + tok_.text + "\"");
+        if (tok_.kind != Tok::End) error("unexpected \"" + clip(tok_.text) + "\"");
         checkDriver(st);
         return st;
     }
@@ -187,7 +190,7 @@ private:
         } else if (is(w, "Constant") || is(w, "EnvColor")) {
             a.source = GL_CONSTANT;
         } else {
-            error("\"" + w.substr(0, 24) + "\" is not a source (TexN, Previous, PrimaryColor or Constant)");
+            error("\"" + clip(w) + "\" is not a source (TexN, Previous, PrimaryColor or Constant)");
         }
         next();
         if (tok_.kind == Tok::Dot) {

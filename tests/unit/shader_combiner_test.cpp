@@ -113,6 +113,9 @@ TEST(ShaderCombiner, BadLinesAreRefusedWithAMessage) {
     EXPECT_LT(f.size(), 300u);
     std::string junk(10240, '(');
     EXPECT_FALSE(failure("Tex0 := " + junk).empty());
+    const std::string word(10240, 'x');
+    for (const std::string& line : {"Tex0 := " + word, "Tex0 := Tex0 " + word, "Tex" + word + " := Tex0"})
+        EXPECT_LT(failure(line).size(), 300u) << failure(line).substr(0, 300);
     // Messages name the line.
     try {
         compileTexCombiners({"Tex0 := Tex0", "Tex1 := Nope"}, full());
