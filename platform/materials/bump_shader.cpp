@@ -79,14 +79,13 @@ void main() {
     if (lit == 0) {
         diffuse = gl_Color;
     } else if (DOT3) {
-        if (lightOn[LIGHT0] != 0.0) {
+        if (HAS_LIGHT0) {
             vec3 L = normalize(vLight0);
             diffuse += gl_FrontLightProduct[LIGHT0].ambient +
                        max(dot(n, L), 0.0) * gl_FrontLightProduct[LIGHT0].diffuse;
         }
     } else {
-        for (int i = 0; i < 8; ++i)
-            if (lightOn[i] != 0.0) lightAt(i, vEye, n, V, SPECULAR == 2, ATTENUATE, diffuse, spec);
+        LIGHT_CALLS
     }
     vec4 colour = vec4(diffuse.rgb, gl_FrontMaterial.diffuse.a);
     if (DIFFUSE2) colour *= texture2D(diffuseMap, gl_TexCoord[1].st);
@@ -95,7 +94,19 @@ void main() {
 }
 )";
 
-std::string defines(uint32_t key, int light0) {
+// The key's bits 16..23 are the enabled lights: a program evaluates only
+// those (the first of them for the dot-product method).
+std::string defines(uint32_t key) {
+    const unsigned lights = (key >> 16) & 0xFFu;
+    int light0 = -1;
+    std::string calls;
+    for (int i = 0; i < 8; ++i)
+        if ((lights >> i) & 1u) {
+            if (light0 < 0) light0 = i;
+            calls += " lightAt(";
+            calls += char('0' + i);
+            calls += ", vEye, n, V, SPECULAR == 2, ATTENUATE, diffuse, spec);";
+        }
     // Appended piece by piece: concatenated temporaries trip a false alarm
     // of one compiler's overlap check.
     std::string s = "#version 120\n";
@@ -114,14 +125,10 @@ std::string defines(uint32_t key, int light0) {
     define("SECONDARY", flag(6));
     define("ATTENUATE", flag(7));
     define("PARALLAX", flag(8));
-    define("LIGHT0", std::to_string(light0));
+    define("LIGHT0", std::to_string(light0 < 0 ? 0 : light0));
+    define("HAS_LIGHT0", light0 < 0 ? "false" : "true");
+    define("LIGHT_CALLS", calls);
     return s;
-}
-
-int firstEnabledLight() {
-    for (int i = 0; i < 8; ++i)
-        if (glIsEnabled(GLenum(GL_LIGHT0 + i))) return i;
-    return 0;
 }
 
 }  // namespace
@@ -149,7 +156,7 @@ uint32_t TGLBumpShader::settingsKey() const {
     return k;
 }
 
-void TGLBumpShader::DoApply(TGLRenderContextInfo&, TGLLibMaterial& material) {
+void TGLBumpShader::DoApply(TGLRenderContextInfo& rci, TGLLibMaterial& material) {
     const TShaderDriver d = currentShaderDriver();
     if (!d.multitexture) {
         Enabled = false;
@@ -162,30 +169,36 @@ void TGLBumpShader::DoApply(TGLRenderContextInfo&, TGLLibMaterial& material) {
     // Without a normal map there is nothing to bump: the material draws as
     // it is.
     if (!d.glsl || !material.Material.Texture.Enabled() || !glIsEnabled(GL_TEXTURE_2D)) return;
-    const int light0 = firstEnabledLight();
-    uint32_t key = settingsKey() | uint32_t(light0) << 16;
+    const unsigned lights = glIsEnabled(GL_LIGHTING) ? enabledLights() : 0u;
+    uint32_t key = settingsKey() | uint32_t(lights) << 16;
     // The diffuse texture comes from the second texture the material bound;
     // without one the option would only darken the surface.
     TGLLibMaterial* second = material.resolveTexture2();
     if (!second || !second->Material.Texture.Enabled() || !second->Material.Texture.Handle()) key &= ~(1u << 5);
-    if (key == refusedKey_) return;
-    if (key != builtKey_) {
-        builtKey_ = ~0u;
-        const std::string head = defines(key, light0);
-        if (!program_.build(head + kVertex, head + kGlslFog + kGlslLighting + kFragment)) {
-            refusedKey_ = key;
-            reportShaderFailure("The bump shader's program did not compile: " + program_.error(), false);
+    if (refused_.count(key)) return;
+    std::unique_ptr<TGLSLProgram>& program = programs_[key];
+    if (!program) {
+        // Settings that change now and then build a handful of programs;
+        // a host cycling through many keeps at most kMaxPrograms.
+        if (programs_.size() > kMaxPrograms) {
+            programs_.clear();
+            return DoApply(rci, material);
+        }
+        program = std::make_unique<TGLSLProgram>();
+        const std::string head = defines(key);
+        if (!program->build(head + kVertex, head + kGlslFog + kGlslLighting + kFragment)) {
+            refused_.insert(key);
+            reportShaderFailure("The bump shader's program did not compile: " + program->error(), false);
+            programs_.erase(key);
             return;
         }
-        builtKey_ = key;
     }
-    use_.begin(program_.name());
-    gl::Uniform1i(program_.uniform("normalMap"), 0);
-    gl::Uniform1i(program_.uniform("diffuseMap"), 1);
-    gl::Uniform1f(program_.uniform("parallax"), ParallaxOffset);
-    gl::Uniform1i(program_.uniform("lit"), glIsEnabled(GL_LIGHTING) ? 1 : 0);
-    gl::Uniform1i(program_.uniform("fogOn"), glIsEnabled(GL_FOG) ? 1 : 0);
-    setLightUniforms(program_, enabledLights());
+    use_.begin(program->name());
+    gl::Uniform1i(program->uniform("normalMap"), 0);
+    gl::Uniform1i(program->uniform("diffuseMap"), 1);
+    gl::Uniform1f(program->uniform("parallax"), ParallaxOffset);
+    gl::Uniform1i(program->uniform("lit"), glIsEnabled(GL_LIGHTING) ? 1 : 0);
+    gl::Uniform1i(program->uniform("fogOn"), glIsEnabled(GL_FOG) ? 1 : 0);
 }
 
 bool TGLBumpShader::DoUnApply(TGLRenderContextInfo&) {

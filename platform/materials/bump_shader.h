@@ -25,6 +25,9 @@
 //   SpecularMode   smOff, smBlinn (half vector), smPhong (reflection).
 #include <cstdint>
 #include <initializer_list>
+#include <map>
+#include <memory>
+#include <set>
 
 #include "platform/materials/shader.h"
 #include "platform/materials/shader_support.h"
@@ -77,9 +80,9 @@ protected:
 private:
     // The settings a program was built for; a change builds another.
     uint32_t settingsKey() const;
-    TGLSLProgram program_;
-    uint32_t builtKey_ = ~0u;
-    uint32_t refusedKey_ = ~0u;
+    static constexpr size_t kMaxPrograms = 32;
+    std::map<uint32_t, std::unique_ptr<TGLSLProgram>> programs_;
+    std::set<uint32_t> refused_;  // settings whose program the driver refused
     TProgramUse use_;
 };
 

@@ -20,7 +20,6 @@ vec4 fogged(vec4 c, vec3 eye) {
 )";
 
 const char* const kGlslLighting = R"(
-uniform float lightOn[8];
 // Adds light i at the eye-space point `eye` with normal N, seen along V.
 // phong: reflection-vector highlights; otherwise the half vector.
 void lightAt(int i, vec3 eye, vec3 N, vec3 V, bool phong, bool attenuate,
@@ -115,11 +114,6 @@ unsigned enabledLights() {
     return mask;
 }
 
-void setLightUniforms(const TGLSLProgram& program, unsigned mask) {
-    float on[8];
-    for (int i = 0; i < 8; ++i) on[i] = (mask >> i) & 1u ? 1.0f : 0.0f;
-    gl::Uniform1fv(program.uniform("lightOn"), 8, on);
-}
 
 namespace {
 

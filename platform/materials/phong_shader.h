@@ -44,7 +44,5 @@ extern const char* const kGlslFog;
 extern const char* const kGlslLighting;
 // The GL lights enabled now, as a bit per light.
 unsigned enabledLights();
-// Sets the uniform `lightOn[8]` of `program` from such a mask.
-void setLightUniforms(const TGLSLProgram& program, unsigned mask);
 
 }  // namespace tv

@@ -350,3 +350,57 @@ TEST(ShaderCodes, TablesAndOptionRules) {
     for (uint8_t t : TGLCelShader::shadeTexels()) bands.insert(t);
     EXPECT_EQ(bands, (std::set<int>{89, 166, 255}));
 }
+
+TEST_F(ShaderApply, EveryProgramVariantCompiles) {
+    if (!gl::has(gl::Group::Shaders)) GTEST_SKIP() << "no GLSL";
+    // A second texture, for the bump shader's diffuse option.
+    TGLLibMaterial& second = library->Materials().Add();
+    second.SetName("second");
+    second.Material.Texture.Disabled = false;
+    TPicture p;
+    p.Width = p.Height = 1;
+    p.RGBA = {0, 255, 0, 255};
+    second.Material.Texture.persistentImage()->SetPicture(p);
+    material->SetTexture2Name("second");
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHT3);
+
+    auto* bump = new TGLBumpShader(owner.get());
+    material->SetShader(bump);
+    const TBumpOptions all{TBumpOption::boDiffuseTexture2, TBumpOption::boUseSecondaryTexCoords,
+                           TBumpOption::boLightAttenuation, TBumpOption::boParallaxMapping};
+    // Every space with every option; the specular modes only where the
+    // method has them; no options once, in object space.
+    for (TBumpMethod m : {TBumpMethod::bmDot3TexCombiner, TBumpMethod::bmBasicARBFP})
+        for (TBumpSpace s : {TBumpSpace::bsObject, TBumpSpace::bsTangentExternal, TBumpSpace::bsTangentQuaternion})
+            for (TSpecularMode sp : {TSpecularMode::smOff, TSpecularMode::smBlinn, TSpecularMode::smPhong})
+                for (const TBumpOptions& o : {TBumpOptions{}, all}) {
+                    if (m == TBumpMethod::bmDot3TexCombiner && sp != TSpecularMode::smOff) continue;
+                    if (o.empty() && s != TBumpSpace::bsObject) continue;
+                    bump->BumpMethod = m;
+                    bump->BumpSpace = s;
+                    bump->SpecularMode = sp;
+                    bump->BumpOptions = o;
+                    gReported.clear();
+                    draw();
+                    ASSERT_EQ(gReported, "") << int(m) << " " << int(s) << " " << int(sp) << " " << o.bits();
+                }
+    auto* phong = new TGLPhongShader(owner.get());
+    material->SetShader(phong);
+    for (bool fog : {false, true}) {
+        if (fog) glEnable(GL_FOG);
+        draw();
+        glDisable(GL_LIGHTING);
+        draw();
+        glEnable(GL_LIGHTING);
+        glDisable(GL_FOG);
+    }
+    auto* cel = new TGLCelShader(owner.get());
+    material->SetShader(cel);
+    cel->CelShaderOptions = {TGLCelShaderOption::csoOutlines, TGLCelShaderOption::csoTextured};
+    draw();
+    EXPECT_EQ(gReported, "");
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glDisable(GL_LIGHTING);
+}
