@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <set>
 #include <string>
@@ -434,6 +435,47 @@ TEST_F(ShaderFrame, BumpShadingFollowsTheLight) {
     EXPECT_EQ(CelShaderSetLineWidth(bump, 2), 0.0);
     EXPECT_EQ(ShaderEnable(library, 1), 0.0);
     EXPECT_EQ(TexCombineShaderAddCombiner(phong, "Tex0 := Tex0"), 0.0);
+}
+
+TEST_F(ShaderFrame, ParallaxShiftsTheMapByItsHeight) {
+    // A tangent-space map in stripes: normals leaning left and right, and a
+    // height (alpha) that alternates with them. 32 x 32, 32 bits, as TGA.
+    const std::string file = (dir / "stripes.tga").string();
+    {
+        std::vector<uint8_t> t = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 32, 0, 32, 8};
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const bool left = (x / 4) % 2 == 0;
+                t.insert(t.end(), {uint8_t(230), uint8_t(128), uint8_t(left ? 52 : 204), uint8_t(left ? 0 : 255)});
+            }
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(t.data()), std::streamsize(t.size()));
+    }
+    ASSERT_EQ(MaterialCreate("stripes", file.c_str()), 1.0) << lastError();
+    const double p = quad("stripes");
+    ObjectRotate(p, 50, 0, 0);  // seen at a slant, so the eye's direction has a part along the map
+    omni(0, 2, 4);
+    const double bump = BumpShaderCreate();
+    ASSERT_EQ(MaterialSetShader("stripes", bump), 1.0);
+    ASSERT_EQ(BumpShaderSetMethod(bump, 1), 1.0);
+    ASSERT_EQ(BumpShaderSetSpace(bump, 2), 1.0);
+    if (!render()) GTEST_SKIP() << "no OpenGL for the viewer";
+    const auto flat = frame();
+    EXPECT_NE(centre(), kBlue);
+    EXPECT_GT(std::set<double>(flat.begin(), flat.end()).size(), 3u);  // the stripes show
+    ASSERT_EQ(BumpShaderSetOptions(bump, 0, 0, 0, 1), 1.0);
+    ASSERT_EQ(BumpShaderSetParallaxOffset(bump, 0), 1.0);
+    render();
+    EXPECT_EQ(frame(), flat);  // no offset: no shift
+    ASSERT_EQ(BumpShaderSetParallaxOffset(bump, 0.3), 1.0);
+    render();
+    EXPECT_NE(frame(), flat);
+    // Parallax belongs to the tangent spaces: in object space it does nothing.
+    ASSERT_EQ(BumpShaderSetSpace(bump, 0), 1.0);
+    render();
+    const auto objectParallax = frame();
+    ASSERT_EQ(BumpShaderSetOptions(bump, 0, 0, 0, 0), 1.0);
+    render();
+    EXPECT_EQ(frame(), objectParallax);
 }
 
 }  // namespace
