@@ -22,72 +22,72 @@ extern "C" {
 #endif
 
 /* Engine */
-TV_API double TV_CALL EngineCreate(void);                                                                                                                    /* Builds the engine-wide state: scene, cadencer, memory viewer, holder. Returns 1. */
-TV_API double TV_CALL EngineDestroy(void);                                                                                                                   /* Frees the scene and everything it owns; every handle becomes stale. Returns 1. */
-TV_API double TV_CALL EngineSetObjectsSorting(double sorting);                                                                                               /* 0 inherited, 1 none, 2 farthest first, 3 blended last, 4 nearest first. */
-TV_API double TV_CALL EngineSetCulling(double culling);                                                                                                      /* 0 inherited, 1 none, 2 object based, 3 hierarchical. */
-TV_API double TV_CALL EngineGetMaxTextureUnits(void);                                                                                                        /* Always 0. */
-TV_API double TV_CALL EngineGetMaxTextureSize(void);                                                                                                         /* Always 0. */
-TV_API double TV_CALL SetPakArchive(const char* fileName, double unused);                                                                                    /* Mounts a PAK archive that later file loads consult first. */
-TV_API double TV_CALL Update(double step);                                                                                                                   /* Advances the scene and the cadencer by one time step in seconds. */
-TV_API double TV_CALL TrisRendered(void);                                                                                                                    /* Always 1: the engine counts no triangles. */
-TV_API const char* TV_CALL EngineGetLastError(void);                                                                                                         /* The message of the last failed call, or an empty text. */
+TV_API double TV_CALL EngineCreate(void);                                                                                                                       /* Builds the engine-wide state: scene, cadencer, memory viewer, holder. Returns 1. */
+TV_API double TV_CALL EngineDestroy(void);                                                                                                                      /* Frees the scene and everything it owns; every handle becomes stale. Returns 1. */
+TV_API double TV_CALL EngineSetObjectsSorting(double sorting);                                                                                                  /* 0 inherited, 1 none, 2 farthest first, 3 blended last, 4 nearest first. */
+TV_API double TV_CALL EngineSetCulling(double culling);                                                                                                         /* 0 inherited, 1 none, 2 object based, 3 hierarchical. */
+TV_API double TV_CALL EngineGetMaxTextureUnits(void);                                                                                                           /* Always 0. */
+TV_API double TV_CALL EngineGetMaxTextureSize(void);                                                                                                            /* Always 0. */
+TV_API double TV_CALL SetPakArchive(const char* fileName, double unused);                                                                                       /* Mounts a PAK archive that later file loads consult first. */
+TV_API double TV_CALL Update(double step);                                                                                                                      /* Advances the scene and the cadencer by one time step in seconds. */
+TV_API double TV_CALL TrisRendered(void);                                                                                                                       /* Always 1: the engine counts no triangles. */
+TV_API const char* TV_CALL EngineGetLastError(void);                                                                                                            /* The message of the last failed call, or an empty text. */
 
 /* Viewer */
-TV_API double TV_CALL ViewerCreate(double top, double left, double width, double height, double window);                                                     /* A viewer inside the host window (0: none). Returns its handle. */
-TV_API double TV_CALL ViewerSetCamera(double viewer, double camera);                                                                                         /* The camera the viewer draws through (0: none). */
-TV_API double TV_CALL ViewerEnableVSync(double viewer, double vsync);                                                                                        /* 0 swaps wait for the vertical retrace, 1 they do not. */
-TV_API double TV_CALL ViewerRender(double viewer);                                                                                                           /* Renders one frame. */
-TV_API double TV_CALL ViewerRenderToFile(double viewer, const char* fileName, double width, double height);                                                  /* Renders a width x height picture and saves it as BMP ("": ask for a name). */
-TV_API double TV_CALL ViewerResize(double viewer, double top, double left, double width, double height);                                                     /* Places and sizes the viewer within the host window. */
-TV_API double TV_CALL ViewerSetVisible(double viewer, double visible);                                                                                       /* Shows or hides the viewer. */
-TV_API double TV_CALL ViewerGetPixelColor(double viewer, double x, double y);                                                                                /* Colour 0x00BBGGRR of a pixel of the last frame (y from the top, 1..height). */
-TV_API double TV_CALL ViewerGetPixelDepth(double viewer, double x, double y);                                                                                /* Depth 0..1 of a pixel of the last frame (y from the top). */
-TV_API double TV_CALL ViewerSetLighting(double viewer, double lighting);                                                                                     /* Off: the scene is drawn unlit. */
-TV_API double TV_CALL ViewerSetBackgroundColor(double viewer, double color);                                                                                 /* The colour the frame is cleared to. */
-TV_API double TV_CALL ViewerSetAmbientColor(double viewer, double color);                                                                                    /* The ambient light of the scene. */
-TV_API double TV_CALL ViewerEnableFog(double viewer, double fog);                                                                                            /* Linear fog on or off. */
-TV_API double TV_CALL ViewerSetFogColor(double viewer, double color);                                                                                        /* The colour of the fog. */
-TV_API double TV_CALL ViewerSetFogDistance(double viewer, double fogStart, double fogEnd);                                                                   /* Distances from the camera where the fog begins and is full. */
-TV_API double TV_CALL ViewerScreenToWorld(double viewer, double x, double y, double index);                                                                  /* World point on the near plane under a pixel (y from the top). */
-TV_API double TV_CALL ViewerWorldToScreen(double viewer, double x, double y, double z, double index);                                                        /* Pixel position (y from the bottom) and depth of a world point. */
-TV_API double TV_CALL ViewerCopyToTexture(double viewer, const char* materialName);                                                                          /* Copies the last frame into the material's texture. */
-TV_API double TV_CALL ViewerGetFramesPerSecond(double viewer);                                                                                               /* Average frame rate since the first frame; 0 before it. */
-TV_API double TV_CALL ViewerGetPickedObject(double viewer, double x, double y);                                                                              /* The nearest object under a pixel (y from the top); 0 for none. */
-TV_API double TV_CALL ViewerGetPickedObjectsList(double viewer, double x1, double y1, double x2, double y2, double count, double index);                     /* The index-th object, nearest first, in a rectangle; 0 for none. */
-TV_API double TV_CALL ViewerScreenToVector(double viewer, double x, double y, double index);                                                                 /* Direction from the camera through a pixel (y from the bottom). */
-TV_API double TV_CALL ViewerVectorToScreen(double viewer, double x, double y, double z, double index);                                                       /* Pixel position of the camera position plus a vector. */
-TV_API double TV_CALL ViewerPixelToDistance(double viewer, double x, double y);                                                                              /* Distance from the camera to the surface seen at a pixel. */
-TV_API double TV_CALL ViewerSetAntiAliasing(double viewer, double antialiasing);                                                                             /* 0 default, 1 none, 2 2x, 3 2x HQ, 4 4x, 5 4x HQ. */
+TV_API double TV_CALL ViewerCreate(double top, double left, double width, double height, double window);                                                        /* A viewer inside the host window (0: none). Returns its handle. */
+TV_API double TV_CALL ViewerSetCamera(double viewer, double camera);                                                                                            /* The camera the viewer draws through (0: none). */
+TV_API double TV_CALL ViewerEnableVSync(double viewer, double vsync);                                                                                           /* 0 swaps wait for the vertical retrace, 1 they do not. */
+TV_API double TV_CALL ViewerRender(double viewer);                                                                                                              /* Renders one frame. */
+TV_API double TV_CALL ViewerRenderToFile(double viewer, const char* fileName, double width, double height);                                                     /* Renders a width x height picture and saves it as BMP ("": ask for a name). */
+TV_API double TV_CALL ViewerResize(double viewer, double top, double left, double width, double height);                                                        /* Places and sizes the viewer within the host window. */
+TV_API double TV_CALL ViewerSetVisible(double viewer, double visible);                                                                                          /* Shows or hides the viewer. */
+TV_API double TV_CALL ViewerGetPixelColor(double viewer, double x, double y);                                                                                   /* Colour 0x00BBGGRR of a pixel of the last frame (y from the top, 1..height). */
+TV_API double TV_CALL ViewerGetPixelDepth(double viewer, double x, double y);                                                                                   /* Depth 0..1 of a pixel of the last frame (y from the top). */
+TV_API double TV_CALL ViewerSetLighting(double viewer, double lighting);                                                                                        /* Off: the scene is drawn unlit. */
+TV_API double TV_CALL ViewerSetBackgroundColor(double viewer, double color);                                                                                    /* The colour the frame is cleared to. */
+TV_API double TV_CALL ViewerSetAmbientColor(double viewer, double color);                                                                                       /* The ambient light of the scene. */
+TV_API double TV_CALL ViewerEnableFog(double viewer, double fog);                                                                                               /* Linear fog on or off. */
+TV_API double TV_CALL ViewerSetFogColor(double viewer, double color);                                                                                           /* The colour of the fog. */
+TV_API double TV_CALL ViewerSetFogDistance(double viewer, double fogStart, double fogEnd);                                                                      /* Distances from the camera where the fog begins and is full. */
+TV_API double TV_CALL ViewerScreenToWorld(double viewer, double x, double y, double index);                                                                     /* World point on the near plane under a pixel (y from the top). */
+TV_API double TV_CALL ViewerWorldToScreen(double viewer, double x, double y, double z, double index);                                                           /* Pixel position (y from the bottom) and depth of a world point. */
+TV_API double TV_CALL ViewerCopyToTexture(double viewer, const char* materialName);                                                                             /* Copies the last frame into the material's texture. */
+TV_API double TV_CALL ViewerGetFramesPerSecond(double viewer);                                                                                                  /* Average frame rate since the first frame; 0 before it. */
+TV_API double TV_CALL ViewerGetPickedObject(double viewer, double x, double y);                                                                                 /* The nearest object under a pixel (y from the top); 0 for none. */
+TV_API double TV_CALL ViewerGetPickedObjectsList(double viewer, double x1, double y1, double x2, double y2, double count, double index);                        /* The index-th object, nearest first, in a rectangle; 0 for none. */
+TV_API double TV_CALL ViewerScreenToVector(double viewer, double x, double y, double index);                                                                    /* Direction from the camera through a pixel (y from the bottom). */
+TV_API double TV_CALL ViewerVectorToScreen(double viewer, double x, double y, double z, double index);                                                          /* Pixel position of the camera position plus a vector. */
+TV_API double TV_CALL ViewerPixelToDistance(double viewer, double x, double y);                                                                                 /* Distance from the camera to the surface seen at a pixel. */
+TV_API double TV_CALL ViewerSetAntiAliasing(double viewer, double antialiasing);                                                                                /* 0 default, 1 none, 2 2x, 3 2x HQ, 4 4x, 5 4x HQ. */
 
 /* Camera */
-TV_API double TV_CALL CameraCreate(double parent);                                                                                                           /* A camera under the parent (0: the scene root). Returns its handle. */
-TV_API double TV_CALL CameraSetStyle(double camera, double style);                                                                                           /* 0 perspective, 1 orthogonal, 2 2D orthogonal, 3 infinite perspective. */
-TV_API double TV_CALL CameraSetFocal(double camera, double focal);                                                                                           /* Focal length (0 or less becomes 1). */
-TV_API double TV_CALL CameraSetSceneScale(double camera, double scale);                                                                                      /* Scene scale (0 becomes 1). */
-TV_API double TV_CALL CameraScaleScene(double camera, double scale);                                                                                         /* Adds to the scene scale. */
-TV_API double TV_CALL CameraSetViewDepth(double camera, double depth);                                                                                       /* Depth of view: far plane distance beyond the near plane. */
-TV_API double TV_CALL CameraSetTargetObject(double camera, double object);                                                                                   /* The object the camera looks at (0: none). */
-TV_API double TV_CALL CameraMoveAroundTarget(double camera, double pitch, double turn);                                                                      /* Orbits the target by degrees of pitch and turn. */
-TV_API double TV_CALL CameraSetDistanceToTarget(double camera, double ratio);                                                                                /* Scales the distance to the target. */
-TV_API double TV_CALL CameraGetDistanceToTarget(double camera);                                                                                              /* Distance to the target; 1 without one. */
-TV_API double TV_CALL CameraCopyToTexture(double camera, const char* materialName, double width, double height);                                             /* Renders through the camera into the material's texture. */
-TV_API double TV_CALL CameraGetNearPlane(double camera);                                                                                                     /* Near-plane distance of the last render (0 before it). */
-TV_API double TV_CALL CameraSetNearPlaneBias(double camera, double bias);                                                                                    /* Near-plane bias (0 or less becomes 1). */
-TV_API double TV_CALL CameraAbsoluteVectorToTarget(double camera, double index);                                                                             /* Unit vector toward the target (the direction without one). */
-TV_API double TV_CALL CameraAbsoluteRightVectorToTarget(double camera, double index);                                                                        /* Right vector relative to the target. */
-TV_API double TV_CALL CameraAbsoluteUpVectorToTarget(double camera, double index);                                                                           /* Up vector relative to the target. */
-TV_API double TV_CALL CameraZoomAll(double camera);                                                                                                          /* Looks at the origin from the distance the last render's view gives. */
-TV_API double TV_CALL CameraScreenDeltaToVector(double camera, double dx, double dy, double ratio, double nx, double ny, double nz, double index);           /* World movement in a plane for a screen movement. */
-TV_API double TV_CALL CameraScreenDeltaToVectorXY(double camera, double dx, double dy, double ratio, double index);                                          /* The same in the plane z = constant. */
-TV_API double TV_CALL CameraScreenDeltaToVectorXZ(double camera, double dx, double dy, double ratio, double index);                                          /* The same in the plane y = constant. */
-TV_API double TV_CALL CameraScreenDeltaToVectorYZ(double camera, double dx, double dy, double ratio, double index);                                          /* The same in the plane x = constant. */
-TV_API double TV_CALL CameraAbsoluteEyeSpaceVector(double camera, double forward, double right, double up, double index);                                    /* World vector of an eye-space displacement. */
-TV_API double TV_CALL CameraSetAutoLeveling(double camera, double factor);                                                                                   /* One step toward an upright camera. */
-TV_API double TV_CALL CameraMoveInEyeSpace(double camera, double forward, double right, double up);                                                          /* Moves the camera in its eye space. */
-TV_API double TV_CALL CameraMoveTargetInEyeSpace(double camera, double forward, double right, double up);                                                    /* Moves the target in the camera's eye space. */
-TV_API double TV_CALL CameraPointInFront(double camera, double x, double y, double z);                                                                       /* 1 when the point lies in front of the camera. */
-TV_API double TV_CALL CameraGetFieldOfView(double camera, double viewportDimension);                                                                         /* Field of view in degrees across that many pixels. */
+TV_API double TV_CALL CameraCreate(double parent);                                                                                                              /* A camera under the parent (0: the scene root). Returns its handle. */
+TV_API double TV_CALL CameraSetStyle(double camera, double style);                                                                                              /* 0 perspective, 1 orthogonal, 2 2D orthogonal, 3 infinite perspective. */
+TV_API double TV_CALL CameraSetFocal(double camera, double focal);                                                                                              /* Focal length (0 or less becomes 1). */
+TV_API double TV_CALL CameraSetSceneScale(double camera, double scale);                                                                                         /* Scene scale (0 becomes 1). */
+TV_API double TV_CALL CameraScaleScene(double camera, double scale);                                                                                            /* Adds to the scene scale. */
+TV_API double TV_CALL CameraSetViewDepth(double camera, double depth);                                                                                          /* Depth of view: far plane distance beyond the near plane. */
+TV_API double TV_CALL CameraSetTargetObject(double camera, double object);                                                                                      /* The object the camera looks at (0: none). */
+TV_API double TV_CALL CameraMoveAroundTarget(double camera, double pitch, double turn);                                                                         /* Orbits the target by degrees of pitch and turn. */
+TV_API double TV_CALL CameraSetDistanceToTarget(double camera, double ratio);                                                                                   /* Scales the distance to the target. */
+TV_API double TV_CALL CameraGetDistanceToTarget(double camera);                                                                                                 /* Distance to the target; 1 without one. */
+TV_API double TV_CALL CameraCopyToTexture(double camera, const char* materialName, double width, double height);                                                /* Renders through the camera into the material's texture. */
+TV_API double TV_CALL CameraGetNearPlane(double camera);                                                                                                        /* Near-plane distance of the last render (0 before it). */
+TV_API double TV_CALL CameraSetNearPlaneBias(double camera, double bias);                                                                                       /* Near-plane bias (0 or less becomes 1). */
+TV_API double TV_CALL CameraAbsoluteVectorToTarget(double camera, double index);                                                                                /* Unit vector toward the target (the direction without one). */
+TV_API double TV_CALL CameraAbsoluteRightVectorToTarget(double camera, double index);                                                                           /* Right vector relative to the target. */
+TV_API double TV_CALL CameraAbsoluteUpVectorToTarget(double camera, double index);                                                                              /* Up vector relative to the target. */
+TV_API double TV_CALL CameraZoomAll(double camera);                                                                                                             /* Looks at the origin from the distance the last render's view gives. */
+TV_API double TV_CALL CameraScreenDeltaToVector(double camera, double dx, double dy, double ratio, double nx, double ny, double nz, double index);              /* World movement in a plane for a screen movement. */
+TV_API double TV_CALL CameraScreenDeltaToVectorXY(double camera, double dx, double dy, double ratio, double index);                                             /* The same in the plane z = constant. */
+TV_API double TV_CALL CameraScreenDeltaToVectorXZ(double camera, double dx, double dy, double ratio, double index);                                             /* The same in the plane y = constant. */
+TV_API double TV_CALL CameraScreenDeltaToVectorYZ(double camera, double dx, double dy, double ratio, double index);                                             /* The same in the plane x = constant. */
+TV_API double TV_CALL CameraAbsoluteEyeSpaceVector(double camera, double forward, double right, double up, double index);                                       /* World vector of an eye-space displacement. */
+TV_API double TV_CALL CameraSetAutoLeveling(double camera, double factor);                                                                                      /* One step toward an upright camera. */
+TV_API double TV_CALL CameraMoveInEyeSpace(double camera, double forward, double right, double up);                                                             /* Moves the camera in its eye space. */
+TV_API double TV_CALL CameraMoveTargetInEyeSpace(double camera, double forward, double right, double up);                                                       /* Moves the target in the camera's eye space. */
+TV_API double TV_CALL CameraPointInFront(double camera, double x, double y, double z);                                                                          /* 1 when the point lies in front of the camera. */
+TV_API double TV_CALL CameraGetFieldOfView(double camera, double viewportDimension);                                                                            /* Field of view in degrees across that many pixels. */
 
 /* Memory viewer */
 TV_API double TV_CALL MemoryViewerCreate(double width, double height);                                                                                       /* An off-screen viewer of that size (0 or less: 1), lighting off. Returns its handle. */
@@ -105,74 +105,102 @@ TV_API double TV_CALL ZShadowsSetTolerance(double shadows, double tolerance);   
 TV_API double TV_CALL ZShadowsSetDepthFade(double shadows, double on);                                                                                       /* Lit pixels in the last tenth of the caster's depth fade into shadow. */
 
 /* Object */
-TV_API double TV_CALL ObjectSetMaterial(double object, const char* materialName);                                                                            /* Draws the object with the named material of the active library. */
-TV_API double TV_CALL ObjectSetPosition(double object, double x, double y, double z);                                                                        /* Position := (x, y, z) in the parent's frame. */
-TV_API double TV_CALL ObjectSetPositionY(double object, double y);                                                                                           /* Position.y := y; x and z stay. */
-TV_API double TV_CALL ObjectMove(double object, double distance);                                                                                            /* Moves along the object's Direction. */
-TV_API double TV_CALL ObjectStrafe(double object, double distance);                                                                                          /* Moves along Direction x Up (-X for a new object). */
-TV_API double TV_CALL ObjectRotate(double object, double pitch, double turn, double roll);                                                                   /* Relative turns in degrees: roll, then turn, then pitch. */
-TV_API double TV_CALL ObjectGetPitch(double object);                                                                                                         /* The pitch bookkeeping angle in degrees. */
-TV_API double TV_CALL ObjectSetScale(double object, double x, double y, double z);                                                                           /* Scale along the object's own axes. */
-TV_API double TV_CALL ObjectExportMatrix(double source, double target);                                                                                      /* Target's local transformation := source's local matrix. */
-TV_API double TV_CALL ObjectExportAbsoluteMatrix(double source, double target);                                                                              /* Target's local transformation := source's absolute matrix. */
+TV_API double TV_CALL ObjectSetMaterial(double object, const char* materialName);                                                                               /* Draws the object with the named material of the active library. */
+TV_API double TV_CALL ObjectSetPosition(double object, double x, double y, double z);                                                                           /* Position := (x, y, z) in the parent's frame. */
+TV_API double TV_CALL ObjectSetPositionY(double object, double y);                                                                                              /* Position.y := y; x and z stay. */
+TV_API double TV_CALL ObjectMove(double object, double distance);                                                                                               /* Moves along the object's Direction. */
+TV_API double TV_CALL ObjectStrafe(double object, double distance);                                                                                             /* Moves along Direction x Up (-X for a new object). */
+TV_API double TV_CALL ObjectRotate(double object, double pitch, double turn, double roll);                                                                      /* Relative turns in degrees: roll, then turn, then pitch. */
+TV_API double TV_CALL ObjectGetPitch(double object);                                                                                                            /* The pitch bookkeeping angle in degrees. */
+TV_API double TV_CALL ObjectSetScale(double object, double x, double y, double z);                                                                              /* Scale along the object's own axes. */
+TV_API double TV_CALL ObjectExportMatrix(double source, double target);                                                                                         /* Target's local transformation := source's local matrix. */
+TV_API double TV_CALL ObjectExportAbsoluteMatrix(double source, double target);                                                                                 /* Target's local transformation := source's absolute matrix. */
 
 /* Dummy cube */
-TV_API double TV_CALL DummycubeCreate(double parent);                                                                                                        /* A grouping node that draws nothing by default. */
-TV_API double TV_CALL DummycubeAmalgamate(double cube, double on);                                                                                           /* Compiles the cube and its subtree into one display list. */
-TV_API double TV_CALL DummycubeSetCameraMode(double cube, double mode);                                                                                      /* 0 ordinary, 1 centred on the camera, 2 in the camera's frame. */
-TV_API double TV_CALL DummycubeSetVisible(double cube, double visible);                                                                                      /* Draws the wire cube. */
-TV_API double TV_CALL DummycubeSetEdgeColor(double cube, double color);                                                                                      /* The wire cube's colour. */
-TV_API double TV_CALL DummycubeSetCubeSize(double cube, double size);                                                                                        /* The wire cube's edge length. */
+TV_API double TV_CALL DummycubeCreate(double parent);                                                                                                           /* A grouping node that draws nothing by default. */
+TV_API double TV_CALL DummycubeAmalgamate(double cube, double on);                                                                                              /* Compiles the cube and its subtree into one display list. */
+TV_API double TV_CALL DummycubeSetCameraMode(double cube, double mode);                                                                                         /* 0 ordinary, 1 centred on the camera, 2 in the camera's frame. */
+TV_API double TV_CALL DummycubeSetVisible(double cube, double visible);                                                                                         /* Draws the wire cube. */
+TV_API double TV_CALL DummycubeSetEdgeColor(double cube, double color);                                                                                         /* The wire cube's colour. */
+TV_API double TV_CALL DummycubeSetCubeSize(double cube, double size);                                                                                           /* The wire cube's edge length. */
 
 /* Primitives */
-TV_API double TV_CALL CubeCreate(double width, double height, double depth, double parent);                                                                  /* A box centred on its origin. */
-TV_API double TV_CALL CubeSetNormalDirection(double cube, double direction);                                                                                 /* 0 normals outside, 1 inside. */
-TV_API double TV_CALL PlaneCreate(double style, double width, double height, double xTiles, double yTiles, double parent);                                   /* Style 0 a grid of tiles, 1 one quad repeating the texture. */
-TV_API double TV_CALL SphereCreate(double radius, double slices, double stacks, double parent);                                                              /* A sphere; slices and stacks at least 1. */
-TV_API double TV_CALL SphereSetAngleLimits(double sphere, double start, double stop, double top, double bottom);                                             /* Longitude sweep (start <= stop) and latitude limits in whole degrees. */
-TV_API double TV_CALL CylinderCreate(double topRadius, double bottomRadius, double height, double slices, double stacks, double loops, double parent);       /* A cylinder along Y. */
-TV_API double TV_CALL ConeCreate(double bottomRadius, double height, double slices, double stacks, double loops, double parent);                             /* A cone along Y. */
-TV_API double TV_CALL AnnulusCreate(double innerRadius, double outerRadius, double height, double slices, double stacks, double loops, double parent);       /* A thick-walled tube along Y. */
-TV_API double TV_CALL TorusCreate(double minorRadius, double majorRadius, double rings, double sides, double parent);                                        /* A ring: tube radius first; rings at least 2, sides at least 3. */
-TV_API double TV_CALL DiskCreate(double innerRadius, double outerRadius, double startAngle, double sweepAngle, double loops, double slices, double parent);  /* A disk or sector: loops before slices. */
-TV_API double TV_CALL FrustrumCreate(double baseWidth, double baseDepth, double apexHeight, double height, double parent);                                   /* A cut pyramid: apex height before cut height. */
-TV_API double TV_CALL DodecahedronCreate(double parent);                                                                                                     /* A dodecahedron of radius 1. */
-TV_API double TV_CALL IcosahedronCreate(double parent);                                                                                                      /* An icosahedron of radius 1. */
-TV_API double TV_CALL TeapotCreate(double parent);                                                                                                           /* A teapot. */
+TV_API double TV_CALL CubeCreate(double width, double height, double depth, double parent);                                                                     /* A box centred on its origin. */
+TV_API double TV_CALL CubeSetNormalDirection(double cube, double direction);                                                                                    /* 0 normals outside, 1 inside. */
+TV_API double TV_CALL PlaneCreate(double style, double width, double height, double xTiles, double yTiles, double parent);                                      /* Style 0 a grid of tiles, 1 one quad repeating the texture. */
+TV_API double TV_CALL SphereCreate(double radius, double slices, double stacks, double parent);                                                                 /* A sphere; slices and stacks at least 1. */
+TV_API double TV_CALL SphereSetAngleLimits(double sphere, double start, double stop, double top, double bottom);                                                /* Longitude sweep (start <= stop) and latitude limits in whole degrees. */
+TV_API double TV_CALL CylinderCreate(double topRadius, double bottomRadius, double height, double slices, double stacks, double loops, double parent);          /* A cylinder along Y. */
+TV_API double TV_CALL ConeCreate(double bottomRadius, double height, double slices, double stacks, double loops, double parent);                                /* A cone along Y. */
+TV_API double TV_CALL AnnulusCreate(double innerRadius, double outerRadius, double height, double slices, double stacks, double loops, double parent);          /* A thick-walled tube along Y. */
+TV_API double TV_CALL TorusCreate(double minorRadius, double majorRadius, double rings, double sides, double parent);                                           /* A ring: tube radius first; rings at least 2, sides at least 3. */
+TV_API double TV_CALL DiskCreate(double innerRadius, double outerRadius, double startAngle, double sweepAngle, double loops, double slices, double parent);     /* A disk or sector: loops before slices. */
+TV_API double TV_CALL FrustrumCreate(double baseWidth, double baseDepth, double apexHeight, double height, double parent);                                      /* A cut pyramid: apex height before cut height. */
+TV_API double TV_CALL DodecahedronCreate(double parent);                                                                                                        /* A dodecahedron of radius 1. */
+TV_API double TV_CALL IcosahedronCreate(double parent);                                                                                                         /* An icosahedron of radius 1. */
+TV_API double TV_CALL TeapotCreate(double parent);                                                                                                              /* A teapot. */
 
 /* Light */
-TV_API double TV_CALL LightCreate(double style, double parent);                                                                                              /* 0 spot, 1 omni, 2 parallel; takes the first free of eight slots. */
-TV_API double TV_CALL LightSetAmbientColor(double light, double color);                                                                                      /* Ambient colour, alpha 1. */
-TV_API double TV_CALL LightSetDiffuseColor(double light, double color);                                                                                      /* Diffuse colour, alpha 1. */
-TV_API double TV_CALL LightSetSpecularColor(double light, double color);                                                                                     /* Specular colour, alpha 1. */
-TV_API double TV_CALL LightSetAttenuation(double light, double constant, double linear, double quadratic);                                                   /* The three attenuation factors. */
-TV_API double TV_CALL LightSetShining(double light, double on);                                                                                              /* Switches the light on or off; it keeps its slot. */
-TV_API double TV_CALL LightSetSpotCutoff(double light, double angle);                                                                                        /* Cone half-angle: 0..90, or 180 for none; others are ignored. */
-TV_API double TV_CALL LightSetSpotExponent(double light, double exponent);                                                                                   /* Concentration of the cone. */
-TV_API double TV_CALL LightSetSpotDirection(double light, double x, double y, double z);                                                                     /* Cone axis in the parent's frame, or a parallel light's direction. */
-TV_API double TV_CALL LightSetStyle(double light, double style);                                                                                             /* 0 spot, 1 omni, 2 parallel; others change nothing. */
+TV_API double TV_CALL LightCreate(double style, double parent);                                                                                                 /* 0 spot, 1 omni, 2 parallel; takes the first free of eight slots. */
+TV_API double TV_CALL LightSetAmbientColor(double light, double color);                                                                                         /* Ambient colour, alpha 1. */
+TV_API double TV_CALL LightSetDiffuseColor(double light, double color);                                                                                         /* Diffuse colour, alpha 1. */
+TV_API double TV_CALL LightSetSpecularColor(double light, double color);                                                                                        /* Specular colour, alpha 1. */
+TV_API double TV_CALL LightSetAttenuation(double light, double constant, double linear, double quadratic);                                                      /* The three attenuation factors. */
+TV_API double TV_CALL LightSetShining(double light, double on);                                                                                                 /* Switches the light on or off; it keeps its slot. */
+TV_API double TV_CALL LightSetSpotCutoff(double light, double angle);                                                                                           /* Cone half-angle: 0..90, or 180 for none; others are ignored. */
+TV_API double TV_CALL LightSetSpotExponent(double light, double exponent);                                                                                      /* Concentration of the cone. */
+TV_API double TV_CALL LightSetSpotDirection(double light, double x, double y, double z);                                                                        /* Cone axis in the parent's frame, or a parallel light's direction. */
+TV_API double TV_CALL LightSetStyle(double light, double style);                                                                                                /* 0 spot, 1 omni, 2 parallel; others change nothing. */
 
 /* Freeform */
-TV_API double TV_CALL FreeformCreate(const char* fileName, double matlib, double lightmapLib, double parent);                                                /* A static mesh loaded from a model file (empty name: an empty mesh); 0 for no library. */
-TV_API double TV_CALL FreeformMeshObjectsCount(double freeform);                                                                                             /* Number of mesh objects. */
-TV_API double TV_CALL FreeformMeshSetVisible(double freeform, double mesh, double visible);                                                                  /* Shows or hides one mesh object. */
-TV_API double TV_CALL FreeformMeshSetSecondCoords(double target, double targetMesh, double source, double sourceMesh);                                       /* The target's lightmap coordinates become the source's texture coordinates. */
-TV_API double TV_CALL FreeformMeshTriangleCount(double freeform, double mesh);                                                                               /* Triangles of one mesh object. */
-TV_API double TV_CALL FreeformFaceGroupsCount(double freeform, double mesh);                                                                                 /* Face groups of one mesh object. */
-TV_API double TV_CALL FreeformFaceGroupTriangleCount(double freeform, double mesh, double faceGroup);                                                        /* Triangles of one face group. */
+TV_API double TV_CALL FreeformCreate(const char* fileName, double matlib, double lightmapLib, double parent);                                                   /* A static mesh loaded from a model file (empty name: an empty mesh); 0 for no library. */
+TV_API double TV_CALL FreeformMeshObjectsCount(double freeform);                                                                                                /* Number of mesh objects. */
+TV_API double TV_CALL FreeformMeshSetVisible(double freeform, double mesh, double visible);                                                                     /* Shows or hides one mesh object. */
+TV_API double TV_CALL FreeformMeshSetSecondCoords(double target, double targetMesh, double source, double sourceMesh);                                          /* The target's lightmap coordinates become the source's texture coordinates. */
+TV_API double TV_CALL FreeformMeshTriangleCount(double freeform, double mesh);                                                                                  /* Triangles of one mesh object. */
+TV_API double TV_CALL FreeformFaceGroupsCount(double freeform, double mesh);                                                                                    /* Face groups of one mesh object. */
+TV_API double TV_CALL FreeformFaceGroupTriangleCount(double freeform, double mesh, double faceGroup);                                                           /* Triangles of one face group. */
 
 /* Material library and materials */
-TV_API double TV_CALL MaterialLibraryCreate(void);                                                                                                           /* Creates a material library owned by the scene; not activated. Returns its handle. */
-TV_API double TV_CALL MaterialLibraryActivate(double library);                                                                                               /* Makes the library the active one (0: none). */
-TV_API double TV_CALL MaterialLibrarySetTexturePaths(double library, const char* paths);                                                                     /* Folders searched for texture files, separated by ";". */
-TV_API double TV_CALL MaterialCreate(const char* name, const char* fileName);                                                                                /* Adds a texture material to the active library (a taken name gets a numeric suffix). Returns 1. */
-TV_API double TV_CALL MaterialSetBlendingMode(const char* name, double mode);                                                                                /* 0 opaque, 1 transparency, 2 additive, 3 alpha test 50%, 4 alpha test 100%, 5 modulate. */
-TV_API double TV_CALL MaterialSetOptions(const char* name, double ignoreFog, double noLighting);                                                             /* Each exactly 0 or 1; the pair replaces both options. */
-TV_API double TV_CALL MaterialSetShader(const char* name, double shader);                                                                                    /* Draws the material through the shader (0: none). */
-TV_API double TV_CALL MaterialSetSecondTexture(const char* name, const char* secondName);                                                                    /* The texture of another material of the library on the second unit. */
-TV_API double TV_CALL MaterialSaveTexture(const char* name, const char* fileName);                                                                           /* Writes the texture's picture in the format it was loaded from. */
-TV_API double TV_CALL MaterialSetShininess(const char* name, double shininess);                                                                              /* Front shininess, the lowest 8 bits. */
-TV_API double TV_CALL MaterialSetSpecularColor(const char* name, double color);                                                                              /* Front specular colour, alpha 1. */
+TV_API double TV_CALL MaterialLibraryCreate(void);                                                                                                              /* Creates a material library owned by the scene; not activated. Returns its handle. */
+TV_API double TV_CALL MaterialLibraryActivate(double library);                                                                                                  /* Makes the library the active one (0: none). */
+TV_API double TV_CALL MaterialLibrarySetTexturePaths(double library, const char* paths);                                                                        /* Folders searched for texture files, separated by ";". */
+TV_API double TV_CALL MaterialCreate(const char* name, const char* fileName);                                                                                   /* Adds a texture material to the active library (a taken name gets a numeric suffix). Returns 1. */
+TV_API double TV_CALL MaterialSetBlendingMode(const char* name, double mode);                                                                                   /* 0 opaque, 1 transparency, 2 additive, 3 alpha test 50%, 4 alpha test 100%, 5 modulate. */
+TV_API double TV_CALL MaterialSetOptions(const char* name, double ignoreFog, double noLighting);                                                                /* Each exactly 0 or 1; the pair replaces both options. */
+TV_API double TV_CALL MaterialSetShader(const char* name, double shader);                                                                                       /* Draws the material through the shader (0: none). */
+TV_API double TV_CALL MaterialSetSecondTexture(const char* name, const char* secondName);                                                                       /* The texture of another material of the library on the second unit. */
+TV_API double TV_CALL MaterialSaveTexture(const char* name, const char* fileName);                                                                              /* Writes the texture's picture in the format it was loaded from. */
+TV_API double TV_CALL MaterialSetShininess(const char* name, double shininess);                                                                                 /* Front shininess, the lowest 8 bits. */
+TV_API double TV_CALL MaterialSetSpecularColor(const char* name, double color);                                                                                 /* Front specular colour, alpha 1. */
+
+/* Procedural noise materials */
+TV_API double TV_CALL MaterialNoiseCreate(const char* name);                                                                                                    /* Adds a noise material (128 x 128, random seed) to the active library. Returns 1. */
+TV_API double TV_CALL MaterialNoiseSetDimensions(const char* name, double width, double height);                                                                /* Picture size; each value not above 0 becomes 1, above 4096 becomes 4096. */
+TV_API double TV_CALL MaterialNoiseAnimate(const char* name, double step);                                                                                      /* Adds the step to the animation phase (the noise's third coordinate). */
+TV_API double TV_CALL MaterialNoiseSetMinCut(const char* name, double cut);                                                                                     /* Levels not above the cut (lowest 8 bits) become 0; 0: no cut. */
+TV_API double TV_CALL MaterialNoiseSetSharpness(const char* name, double sharpness);                                                                            /* Contrast above the cut; above 1 becomes 1. */
+TV_API double TV_CALL MaterialNoiseSetSeamless(const char* name, double seamless);                                                                              /* The pattern wraps at the edges so the texture tiles. */
+TV_API double TV_CALL MaterialNoiseRandomSeed(const char* name, double seed);                                                                                   /* Seed of the noise's gradients; not above 0 becomes 1. */
+
+/* Shaders */
+TV_API double TV_CALL ShaderEnable(double shader, double enabled);                                                                                              /* A disabled shader leaves its materials drawn as if they had none. */
+TV_API double TV_CALL PhongShaderCreate(void);                                                                                                                  /* Per-pixel lighting with the scene's lights. Returns its handle. */
+TV_API double TV_CALL BumpShaderCreate(void);                                                                                                                   /* Bump mapping with the material's texture as normal map. Returns its handle. */
+TV_API double TV_CALL BumpShaderSetMethod(double shader, double method);                                                                                        /* 0 dot-product combiner (first light, diffuse), 1 per-pixel program. */
+TV_API double TV_CALL BumpShaderSetSpecularMode(double shader, double mode);                                                                                    /* 0 off, 1 Blinn, 2 Phong. */
+TV_API double TV_CALL BumpShaderSetSpace(double shader, double space);                                                                                          /* 0 object-space normal map, 1 tangent space with given tangents, 2 tangent space derived. */
+TV_API double TV_CALL BumpShaderSetParallaxOffset(double shader, double offset);                                                                                /* Parallax shift for tangent-space maps with parallax mapping on. */
+TV_API double TV_CALL BumpShaderSetOptions(double shader, double diffuseTexture2, double secondaryTexCoords, double lightAttenuation, double parallaxMapping);  /* Each exactly 0 or 1; replaces the option set. */
+TV_API double TV_CALL CelShaderCreate(void);                                                                                                                    /* Banded shading with outlines. Returns its handle. */
+TV_API double TV_CALL CelShaderSetLineColor(double shader, double color);                                                                                       /* Outline colour, alpha 1. */
+TV_API double TV_CALL CelShaderSetLineWidth(double shader, double width);                                                                                       /* Outline width in pixels. */
+TV_API double TV_CALL CelShaderSetOptions(double shader, double outlines, double textured);                                                                     /* Each exactly 0 or 1; replaces the option set. */
+TV_API double TV_CALL TexCombineShaderCreate(double matlib);                                                                                                    /* Texture-combiner shader reading materials 3 and 4 from the library (0: none). Returns its handle. */
+TV_API double TV_CALL TexCombineShaderAddCombiner(double shader, const char* line);                                                                             /* Appends one combiner line, e.g. "Tex1 := Tex0 * Tex1" (docs/texture-combiners.md). */
+TV_API double TV_CALL TexCombineShaderMaterial3(double shader, const char* name);                                                                               /* Material of the shader's library whose texture goes on unit 2. */
+TV_API double TV_CALL TexCombineShaderMaterial4(double shader, const char* name);                                                                               /* Material of the shader's library whose texture goes on unit 3. */
+TV_API double TV_CALL ShaderSetMessageBoxes(double show);                                                                                                       /* Ours: 0 keeps shader failures out of message boxes (still read by EngineGetLastError); 1 on Windows by default. */
 
 /* Thor effects */
 TV_API double TV_CALL ThorFXManagerCreate(void);                                                                                                             /* A lightning manager stepped by the engine's cadencer. Returns its handle. */

@@ -83,4 +83,8 @@ bool confirmYesNo(const std::string& text) {
     return run(zenity, {"--question", "--no-markup", "--text=" + text}, out) == 0;
 }
 
+// Linux hosts have no system message box; the text still reaches the host
+// through its last-error text.
+void showErrorBox(const std::string&) {}
+
 }  // namespace tv::os

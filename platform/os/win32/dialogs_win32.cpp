@@ -29,4 +29,8 @@ bool confirmYesNo(const std::string& text) {
     return MessageBoxA(GetActiveWindow(), text.c_str(), "Confirm", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+void showErrorBox(const std::string& text) {
+    MessageBoxA(GetActiveWindow(), text.c_str(), "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}
+
 }  // namespace tv::os
