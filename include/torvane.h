@@ -90,19 +90,19 @@ TV_API double TV_CALL CameraPointInFront(double camera, double x, double y, doub
 TV_API double TV_CALL CameraGetFieldOfView(double camera, double viewportDimension);                                                                            /* Field of view in degrees across that many pixels. */
 
 /* Memory viewer */
-TV_API double TV_CALL MemoryViewerCreate(double width, double height);                                                                                       /* An off-screen viewer of that size (0 or less: 1), lighting off. Returns its handle. */
-TV_API double TV_CALL MemoryViewerSetCamera(double memoryViewer, double camera);                                                                             /* The camera it renders through (0: none). */
-TV_API double TV_CALL MemoryViewerRender(double memoryViewer);                                                                                               /* Renders the scene through its camera off screen. */
+TV_API double TV_CALL MemoryViewerCreate(double width, double height);                                                                                          /* An off-screen viewer of that size (0 or less: 1), lighting off. Returns its handle. */
+TV_API double TV_CALL MemoryViewerSetCamera(double memoryViewer, double camera);                                                                                /* The camera it renders through (0: none). */
+TV_API double TV_CALL MemoryViewerRender(double memoryViewer);                                                                                                  /* Renders the scene through its camera off screen. */
 
 /* Depth shadows */
-TV_API double TV_CALL ZShadowsCreate(double viewer, double caster, double width, double height);                                                             /* Shadows on the viewer's frames where the caster memory viewer sees nothing. Returns its handle. */
-TV_API double TV_CALL ZShadowsCast(double shadows);                                                                                                          /* Renders the caster and keeps its depths for the next frames. */
-TV_API double TV_CALL ZShadowsSetFrustShadow(double shadows, double on);                                                                                     /* Pixels outside the caster's view are in shadow. */
-TV_API double TV_CALL ZShadowsSetSkyShadow(double shadows, double on);                                                                                       /* Pixels showing only background are in shadow. */
-TV_API double TV_CALL ZShadowsSetColor(double shadows, double color, double alpha);                                                                          /* Shadow colour; its alpha is the shadow's opacity. */
-TV_API double TV_CALL ZShadowsSetSoft(double shadows, double on);                                                                                            /* Blends the test over neighbouring caster samples. */
-TV_API double TV_CALL ZShadowsSetTolerance(double shadows, double tolerance);                                                                                /* Depth bias of the shadow test (0.015 at first). */
-TV_API double TV_CALL ZShadowsSetDepthFade(double shadows, double on);                                                                                       /* Lit pixels in the last tenth of the caster's depth fade into shadow. */
+TV_API double TV_CALL ZShadowsCreate(double viewer, double caster, double width, double height);                                                                /* Shadows on the viewer's frames where the caster memory viewer sees nothing. Returns its handle. */
+TV_API double TV_CALL ZShadowsCast(double shadows);                                                                                                             /* Renders the caster and keeps its depths for the next frames. */
+TV_API double TV_CALL ZShadowsSetFrustShadow(double shadows, double on);                                                                                        /* Pixels outside the caster's view are in shadow. */
+TV_API double TV_CALL ZShadowsSetSkyShadow(double shadows, double on);                                                                                          /* Pixels showing only background are in shadow. */
+TV_API double TV_CALL ZShadowsSetColor(double shadows, double color, double alpha);                                                                             /* Shadow colour; its alpha is the shadow's opacity. */
+TV_API double TV_CALL ZShadowsSetSoft(double shadows, double on);                                                                                               /* Blends the test over neighbouring caster samples. */
+TV_API double TV_CALL ZShadowsSetTolerance(double shadows, double tolerance);                                                                                   /* Depth bias of the shadow test (0.015 at first). */
+TV_API double TV_CALL ZShadowsSetDepthFade(double shadows, double on);                                                                                          /* Lit pixels in the last tenth of the caster's depth fade into shadow. */
 
 /* Object */
 TV_API double TV_CALL ObjectSetMaterial(double object, const char* materialName);                                                                               /* Draws the object with the named material of the active library. */
@@ -203,20 +203,20 @@ TV_API double TV_CALL TexCombineShaderMaterial4(double shader, const char* name)
 TV_API double TV_CALL ShaderSetMessageBoxes(double show);                                                                                                       /* Ours: 0 keeps shader failures out of message boxes (still read by EngineGetLastError); 1 on Windows by default. */
 
 /* Thor effects */
-TV_API double TV_CALL ThorFXManagerCreate(void);                                                                                                             /* A lightning manager stepped by the engine's cadencer. Returns its handle. */
-TV_API double TV_CALL ThorFXSetColor(double manager, double inner, double innerAlpha, double outer, double outerAlpha, double core, double coreAlpha);       /* Glow centre, glow rim and core line colours. */
-TV_API double TV_CALL ThorFXEnableCore(double manager, double on);                                                                                           /* Draws the core line through the points. */
-TV_API double TV_CALL ThorFXEnableGlow(double manager, double on);                                                                                           /* Draws a glow around every point. */
-TV_API double TV_CALL ThorFXSetMaxParticles(double manager, double count);                                                                                   /* Points along the bolt (below 1: 1). */
-TV_API double TV_CALL ThorFXSetGlowSize(double manager, double size);                                                                                        /* Size of each point's glow. */
-TV_API double TV_CALL ThorFXSetVibrate(double manager, double amount);                                                                                       /* Random jitter of each point at each step. */
-TV_API double TV_CALL ThorFXSetWildness(double manager, double amount);                                                                                      /* Scale of the bolt's random sideways wandering. */
-TV_API double TV_CALL ThorFXSetTarget(double manager, double x, double y, double z);                                                                         /* End of the bolt in the carrying object's frame. */
-TV_API double TV_CALL ThorFXCreate(double manager);                                                                                                          /* A lightning effect drawing the manager's bolt (0: none). Returns its handle. */
-TV_API double TV_CALL ObjectSetEffect(double object, double effect);                                                                                         /* Attaches the effect to the object, taking it off any other. */
+TV_API double TV_CALL ThorFXManagerCreate(void);                                                                                                                /* A lightning manager stepped by the engine's cadencer. Returns its handle. */
+TV_API double TV_CALL ThorFXSetColor(double manager, double inner, double innerAlpha, double outer, double outerAlpha, double core, double coreAlpha);          /* Glow centre, glow rim and core line colours. */
+TV_API double TV_CALL ThorFXEnableCore(double manager, double on);                                                                                              /* Draws the core line through the points. */
+TV_API double TV_CALL ThorFXEnableGlow(double manager, double on);                                                                                              /* Draws a glow around every point. */
+TV_API double TV_CALL ThorFXSetMaxParticles(double manager, double count);                                                                                      /* Points along the bolt (below 1: 1). */
+TV_API double TV_CALL ThorFXSetGlowSize(double manager, double size);                                                                                           /* Size of each point's glow. */
+TV_API double TV_CALL ThorFXSetVibrate(double manager, double amount);                                                                                          /* Random jitter of each point at each step. */
+TV_API double TV_CALL ThorFXSetWildness(double manager, double amount);                                                                                         /* Scale of the bolt's random sideways wandering. */
+TV_API double TV_CALL ThorFXSetTarget(double manager, double x, double y, double z);                                                                            /* End of the bolt in the carrying object's frame. */
+TV_API double TV_CALL ThorFXCreate(double manager);                                                                                                             /* A lightning effect drawing the manager's bolt (0: none). Returns its handle. */
+TV_API double TV_CALL ObjectSetEffect(double object, double effect);                                                                                            /* Attaches the effect to the object, taking it off any other. */
 
 /* Blur */
-TV_API double TV_CALL BlurCreate(double unused);                                                                                                             /* A full-view blur overlay under the scene root. Returns its handle. */
+TV_API double TV_CALL BlurCreate(double unused);                                                                                                                /* A full-view blur overlay under the scene root. Returns its handle. */
 
 #ifdef __cplusplus
 }
