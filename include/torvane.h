@@ -22,142 +22,170 @@ extern "C" {
 #endif
 
 /* Engine */
-TV_API double TV_CALL EngineCreate(void);                                                                                                                    /* Builds the engine-wide state: scene, cadencer, memory viewer, holder. Returns 1. */
-TV_API double TV_CALL EngineDestroy(void);                                                                                                                   /* Frees the scene and everything it owns; every handle becomes stale. Returns 1. */
-TV_API double TV_CALL EngineSetObjectsSorting(double sorting);                                                                                               /* 0 inherited, 1 none, 2 farthest first, 3 blended last, 4 nearest first. */
-TV_API double TV_CALL EngineSetCulling(double culling);                                                                                                      /* 0 inherited, 1 none, 2 object based, 3 hierarchical. */
-TV_API double TV_CALL EngineGetMaxTextureUnits(void);                                                                                                        /* Always 0. */
-TV_API double TV_CALL EngineGetMaxTextureSize(void);                                                                                                         /* Always 0. */
-TV_API double TV_CALL SetPakArchive(const char* fileName, double unused);                                                                                    /* Mounts a PAK archive that later file loads consult first. */
-TV_API double TV_CALL Update(double step);                                                                                                                   /* Advances the scene and the cadencer by one time step in seconds. */
-TV_API double TV_CALL TrisRendered(void);                                                                                                                    /* Always 1: the engine counts no triangles. */
-TV_API const char* TV_CALL EngineGetLastError(void);                                                                                                         /* The message of the last failed call, or an empty text. */
+TV_API double TV_CALL EngineCreate(void);                                                                                                                               /* Builds the engine-wide state: scene, cadencer, memory viewer, holder. Returns 1. */
+TV_API double TV_CALL EngineDestroy(void);                                                                                                                              /* Frees the scene and everything it owns; every handle becomes stale. Returns 1. */
+TV_API double TV_CALL EngineSetObjectsSorting(double sorting);                                                                                                          /* 0 inherited, 1 none, 2 farthest first, 3 blended last, 4 nearest first. */
+TV_API double TV_CALL EngineSetCulling(double culling);                                                                                                                 /* 0 inherited, 1 none, 2 object based, 3 hierarchical. */
+TV_API double TV_CALL EngineGetMaxTextureUnits(void);                                                                                                                   /* Always 0. */
+TV_API double TV_CALL EngineGetMaxTextureSize(void);                                                                                                                    /* Always 0. */
+TV_API double TV_CALL SetPakArchive(const char* fileName, double unused);                                                                                               /* Mounts a PAK archive that later file loads consult first. */
+TV_API double TV_CALL Update(double step);                                                                                                                              /* Advances the scene and the cadencer by one time step in seconds. */
+TV_API double TV_CALL TrisRendered(void);                                                                                                                               /* Always 1: the engine counts no triangles. */
+TV_API const char* TV_CALL EngineGetLastError(void);                                                                                                                    /* The message of the last failed call, or an empty text. */
 
 /* Viewer */
-TV_API double TV_CALL ViewerCreate(double top, double left, double width, double height, double window);                                                     /* A viewer inside the host window (0: none). Returns its handle. */
-TV_API double TV_CALL ViewerSetCamera(double viewer, double camera);                                                                                         /* The camera the viewer draws through (0: none). */
-TV_API double TV_CALL ViewerEnableVSync(double viewer, double vsync);                                                                                        /* 0 swaps wait for the vertical retrace, 1 they do not. */
-TV_API double TV_CALL ViewerRender(double viewer);                                                                                                           /* Renders one frame. */
-TV_API double TV_CALL ViewerRenderToFile(double viewer, const char* fileName, double width, double height);                                                  /* Renders a width x height picture and saves it as BMP ("": ask for a name). */
-TV_API double TV_CALL ViewerResize(double viewer, double top, double left, double width, double height);                                                     /* Places and sizes the viewer within the host window. */
-TV_API double TV_CALL ViewerSetVisible(double viewer, double visible);                                                                                       /* Shows or hides the viewer. */
-TV_API double TV_CALL ViewerGetPixelColor(double viewer, double x, double y);                                                                                /* Colour 0x00BBGGRR of a pixel of the last frame (y from the top, 1..height). */
-TV_API double TV_CALL ViewerGetPixelDepth(double viewer, double x, double y);                                                                                /* Depth 0..1 of a pixel of the last frame (y from the top). */
-TV_API double TV_CALL ViewerSetLighting(double viewer, double lighting);                                                                                     /* Off: the scene is drawn unlit. */
-TV_API double TV_CALL ViewerSetBackgroundColor(double viewer, double color);                                                                                 /* The colour the frame is cleared to. */
-TV_API double TV_CALL ViewerSetAmbientColor(double viewer, double color);                                                                                    /* The ambient light of the scene. */
-TV_API double TV_CALL ViewerEnableFog(double viewer, double fog);                                                                                            /* Linear fog on or off. */
-TV_API double TV_CALL ViewerSetFogColor(double viewer, double color);                                                                                        /* The colour of the fog. */
-TV_API double TV_CALL ViewerSetFogDistance(double viewer, double fogStart, double fogEnd);                                                                   /* Distances from the camera where the fog begins and is full. */
-TV_API double TV_CALL ViewerScreenToWorld(double viewer, double x, double y, double index);                                                                  /* World point on the near plane under a pixel (y from the top). */
-TV_API double TV_CALL ViewerWorldToScreen(double viewer, double x, double y, double z, double index);                                                        /* Pixel position (y from the bottom) and depth of a world point. */
-TV_API double TV_CALL ViewerCopyToTexture(double viewer, const char* materialName);                                                                          /* Copies the last frame into the material's texture. */
-TV_API double TV_CALL ViewerGetFramesPerSecond(double viewer);                                                                                               /* Average frame rate since the first frame; 0 before it. */
-TV_API double TV_CALL ViewerGetPickedObject(double viewer, double x, double y);                                                                              /* The nearest object under a pixel (y from the top); 0 for none. */
-TV_API double TV_CALL ViewerGetPickedObjectsList(double viewer, double x1, double y1, double x2, double y2, double count, double index);                     /* The index-th object, nearest first, in a rectangle; 0 for none. */
-TV_API double TV_CALL ViewerScreenToVector(double viewer, double x, double y, double index);                                                                 /* Direction from the camera through a pixel (y from the bottom). */
-TV_API double TV_CALL ViewerVectorToScreen(double viewer, double x, double y, double z, double index);                                                       /* Pixel position of the camera position plus a vector. */
-TV_API double TV_CALL ViewerPixelToDistance(double viewer, double x, double y);                                                                              /* Distance from the camera to the surface seen at a pixel. */
-TV_API double TV_CALL ViewerSetAntiAliasing(double viewer, double antialiasing);                                                                             /* 0 default, 1 none, 2 2x, 3 2x HQ, 4 4x, 5 4x HQ. */
+TV_API double TV_CALL ViewerCreate(double top, double left, double width, double height, double window);                                                                /* A viewer inside the host window (0: none). Returns its handle. */
+TV_API double TV_CALL ViewerSetCamera(double viewer, double camera);                                                                                                    /* The camera the viewer draws through (0: none). */
+TV_API double TV_CALL ViewerEnableVSync(double viewer, double vsync);                                                                                                   /* 0 swaps wait for the vertical retrace, 1 they do not. */
+TV_API double TV_CALL ViewerRender(double viewer);                                                                                                                      /* Renders one frame. */
+TV_API double TV_CALL ViewerRenderToFile(double viewer, const char* fileName, double width, double height);                                                             /* Renders a width x height picture and saves it as BMP ("": ask for a name). */
+TV_API double TV_CALL ViewerResize(double viewer, double top, double left, double width, double height);                                                                /* Places and sizes the viewer within the host window. */
+TV_API double TV_CALL ViewerSetVisible(double viewer, double visible);                                                                                                  /* Shows or hides the viewer. */
+TV_API double TV_CALL ViewerGetPixelColor(double viewer, double x, double y);                                                                                           /* Colour 0x00BBGGRR of a pixel of the last frame (y from the top, 1..height). */
+TV_API double TV_CALL ViewerGetPixelDepth(double viewer, double x, double y);                                                                                           /* Depth 0..1 of a pixel of the last frame (y from the top). */
+TV_API double TV_CALL ViewerSetLighting(double viewer, double lighting);                                                                                                /* Off: the scene is drawn unlit. */
+TV_API double TV_CALL ViewerSetBackgroundColor(double viewer, double color);                                                                                            /* The colour the frame is cleared to. */
+TV_API double TV_CALL ViewerSetAmbientColor(double viewer, double color);                                                                                               /* The ambient light of the scene. */
+TV_API double TV_CALL ViewerEnableFog(double viewer, double fog);                                                                                                       /* Linear fog on or off. */
+TV_API double TV_CALL ViewerSetFogColor(double viewer, double color);                                                                                                   /* The colour of the fog. */
+TV_API double TV_CALL ViewerSetFogDistance(double viewer, double fogStart, double fogEnd);                                                                              /* Distances from the camera where the fog begins and is full. */
+TV_API double TV_CALL ViewerScreenToWorld(double viewer, double x, double y, double index);                                                                             /* World point on the near plane under a pixel (y from the top). */
+TV_API double TV_CALL ViewerWorldToScreen(double viewer, double x, double y, double z, double index);                                                                   /* Pixel position (y from the bottom) and depth of a world point. */
+TV_API double TV_CALL ViewerCopyToTexture(double viewer, const char* materialName);                                                                                     /* Copies the last frame into the material's texture. */
+TV_API double TV_CALL ViewerGetFramesPerSecond(double viewer);                                                                                                          /* Average frame rate since the first frame; 0 before it. */
+TV_API double TV_CALL ViewerGetPickedObject(double viewer, double x, double y);                                                                                         /* The nearest object under a pixel (y from the top); 0 for none. */
+TV_API double TV_CALL ViewerGetPickedObjectsList(double viewer, double x1, double y1, double x2, double y2, double count, double index);                                /* The index-th object, nearest first, in a rectangle; 0 for none. */
+TV_API double TV_CALL ViewerScreenToVector(double viewer, double x, double y, double index);                                                                            /* Direction from the camera through a pixel (y from the bottom). */
+TV_API double TV_CALL ViewerVectorToScreen(double viewer, double x, double y, double z, double index);                                                                  /* Pixel position of the camera position plus a vector. */
+TV_API double TV_CALL ViewerPixelToDistance(double viewer, double x, double y);                                                                                         /* Distance from the camera to the surface seen at a pixel. */
+TV_API double TV_CALL ViewerSetAntiAliasing(double viewer, double antialiasing);                                                                                        /* 0 default, 1 none, 2 2x, 3 2x HQ, 4 4x, 5 4x HQ. */
 
 /* Camera */
-TV_API double TV_CALL CameraCreate(double parent);                                                                                                           /* A camera under the parent (0: the scene root). Returns its handle. */
-TV_API double TV_CALL CameraSetStyle(double camera, double style);                                                                                           /* 0 perspective, 1 orthogonal, 2 2D orthogonal, 3 infinite perspective. */
-TV_API double TV_CALL CameraSetFocal(double camera, double focal);                                                                                           /* Focal length (0 or less becomes 1). */
-TV_API double TV_CALL CameraSetSceneScale(double camera, double scale);                                                                                      /* Scene scale (0 becomes 1). */
-TV_API double TV_CALL CameraScaleScene(double camera, double scale);                                                                                         /* Adds to the scene scale. */
-TV_API double TV_CALL CameraSetViewDepth(double camera, double depth);                                                                                       /* Depth of view: far plane distance beyond the near plane. */
-TV_API double TV_CALL CameraSetTargetObject(double camera, double object);                                                                                   /* The object the camera looks at (0: none). */
-TV_API double TV_CALL CameraMoveAroundTarget(double camera, double pitch, double turn);                                                                      /* Orbits the target by degrees of pitch and turn. */
-TV_API double TV_CALL CameraSetDistanceToTarget(double camera, double ratio);                                                                                /* Scales the distance to the target. */
-TV_API double TV_CALL CameraGetDistanceToTarget(double camera);                                                                                              /* Distance to the target; 1 without one. */
-TV_API double TV_CALL CameraCopyToTexture(double camera, const char* materialName, double width, double height);                                             /* Renders through the camera into the material's texture. */
-TV_API double TV_CALL CameraGetNearPlane(double camera);                                                                                                     /* Near-plane distance of the last render (0 before it). */
-TV_API double TV_CALL CameraSetNearPlaneBias(double camera, double bias);                                                                                    /* Near-plane bias (0 or less becomes 1). */
-TV_API double TV_CALL CameraAbsoluteVectorToTarget(double camera, double index);                                                                             /* Unit vector toward the target (the direction without one). */
-TV_API double TV_CALL CameraAbsoluteRightVectorToTarget(double camera, double index);                                                                        /* Right vector relative to the target. */
-TV_API double TV_CALL CameraAbsoluteUpVectorToTarget(double camera, double index);                                                                           /* Up vector relative to the target. */
-TV_API double TV_CALL CameraZoomAll(double camera);                                                                                                          /* Looks at the origin from the distance the last render's view gives. */
-TV_API double TV_CALL CameraScreenDeltaToVector(double camera, double dx, double dy, double ratio, double nx, double ny, double nz, double index);           /* World movement in a plane for a screen movement. */
-TV_API double TV_CALL CameraScreenDeltaToVectorXY(double camera, double dx, double dy, double ratio, double index);                                          /* The same in the plane z = constant. */
-TV_API double TV_CALL CameraScreenDeltaToVectorXZ(double camera, double dx, double dy, double ratio, double index);                                          /* The same in the plane y = constant. */
-TV_API double TV_CALL CameraScreenDeltaToVectorYZ(double camera, double dx, double dy, double ratio, double index);                                          /* The same in the plane x = constant. */
-TV_API double TV_CALL CameraAbsoluteEyeSpaceVector(double camera, double forward, double right, double up, double index);                                    /* World vector of an eye-space displacement. */
-TV_API double TV_CALL CameraSetAutoLeveling(double camera, double factor);                                                                                   /* One step toward an upright camera. */
-TV_API double TV_CALL CameraMoveInEyeSpace(double camera, double forward, double right, double up);                                                          /* Moves the camera in its eye space. */
-TV_API double TV_CALL CameraMoveTargetInEyeSpace(double camera, double forward, double right, double up);                                                    /* Moves the target in the camera's eye space. */
-TV_API double TV_CALL CameraPointInFront(double camera, double x, double y, double z);                                                                       /* 1 when the point lies in front of the camera. */
-TV_API double TV_CALL CameraGetFieldOfView(double camera, double viewportDimension);                                                                         /* Field of view in degrees across that many pixels. */
+TV_API double TV_CALL CameraCreate(double parent);                                                                                                                      /* A camera under the parent (0: the scene root). Returns its handle. */
+TV_API double TV_CALL CameraSetStyle(double camera, double style);                                                                                                      /* 0 perspective, 1 orthogonal, 2 2D orthogonal, 3 infinite perspective. */
+TV_API double TV_CALL CameraSetFocal(double camera, double focal);                                                                                                      /* Focal length (0 or less becomes 1). */
+TV_API double TV_CALL CameraSetSceneScale(double camera, double scale);                                                                                                 /* Scene scale (0 becomes 1). */
+TV_API double TV_CALL CameraScaleScene(double camera, double scale);                                                                                                    /* Adds to the scene scale. */
+TV_API double TV_CALL CameraSetViewDepth(double camera, double depth);                                                                                                  /* Depth of view: far plane distance beyond the near plane. */
+TV_API double TV_CALL CameraSetTargetObject(double camera, double object);                                                                                              /* The object the camera looks at (0: none). */
+TV_API double TV_CALL CameraMoveAroundTarget(double camera, double pitch, double turn);                                                                                 /* Orbits the target by degrees of pitch and turn. */
+TV_API double TV_CALL CameraSetDistanceToTarget(double camera, double ratio);                                                                                           /* Scales the distance to the target. */
+TV_API double TV_CALL CameraGetDistanceToTarget(double camera);                                                                                                         /* Distance to the target; 1 without one. */
+TV_API double TV_CALL CameraCopyToTexture(double camera, const char* materialName, double width, double height);                                                        /* Renders through the camera into the material's texture. */
+TV_API double TV_CALL CameraGetNearPlane(double camera);                                                                                                                /* Near-plane distance of the last render (0 before it). */
+TV_API double TV_CALL CameraSetNearPlaneBias(double camera, double bias);                                                                                               /* Near-plane bias (0 or less becomes 1). */
+TV_API double TV_CALL CameraAbsoluteVectorToTarget(double camera, double index);                                                                                        /* Unit vector toward the target (the direction without one). */
+TV_API double TV_CALL CameraAbsoluteRightVectorToTarget(double camera, double index);                                                                                   /* Right vector relative to the target. */
+TV_API double TV_CALL CameraAbsoluteUpVectorToTarget(double camera, double index);                                                                                      /* Up vector relative to the target. */
+TV_API double TV_CALL CameraZoomAll(double camera);                                                                                                                     /* Looks at the origin from the distance the last render's view gives. */
+TV_API double TV_CALL CameraScreenDeltaToVector(double camera, double dx, double dy, double ratio, double nx, double ny, double nz, double index);                      /* World movement in a plane for a screen movement. */
+TV_API double TV_CALL CameraScreenDeltaToVectorXY(double camera, double dx, double dy, double ratio, double index);                                                     /* The same in the plane z = constant. */
+TV_API double TV_CALL CameraScreenDeltaToVectorXZ(double camera, double dx, double dy, double ratio, double index);                                                     /* The same in the plane y = constant. */
+TV_API double TV_CALL CameraScreenDeltaToVectorYZ(double camera, double dx, double dy, double ratio, double index);                                                     /* The same in the plane x = constant. */
+TV_API double TV_CALL CameraAbsoluteEyeSpaceVector(double camera, double forward, double right, double up, double index);                                               /* World vector of an eye-space displacement. */
+TV_API double TV_CALL CameraSetAutoLeveling(double camera, double factor);                                                                                              /* One step toward an upright camera. */
+TV_API double TV_CALL CameraMoveInEyeSpace(double camera, double forward, double right, double up);                                                                     /* Moves the camera in its eye space. */
+TV_API double TV_CALL CameraMoveTargetInEyeSpace(double camera, double forward, double right, double up);                                                               /* Moves the target in the camera's eye space. */
+TV_API double TV_CALL CameraPointInFront(double camera, double x, double y, double z);                                                                                  /* 1 when the point lies in front of the camera. */
+TV_API double TV_CALL CameraGetFieldOfView(double camera, double viewportDimension);                                                                                    /* Field of view in degrees across that many pixels. */
 
 /* Object */
-TV_API double TV_CALL ObjectSetMaterial(double object, const char* materialName);                                                                            /* Draws the object with the named material of the active library. */
-TV_API double TV_CALL ObjectSetPosition(double object, double x, double y, double z);                                                                        /* Position := (x, y, z) in the parent's frame. */
-TV_API double TV_CALL ObjectSetPositionY(double object, double y);                                                                                           /* Position.y := y; x and z stay. */
-TV_API double TV_CALL ObjectMove(double object, double distance);                                                                                            /* Moves along the object's Direction. */
-TV_API double TV_CALL ObjectStrafe(double object, double distance);                                                                                          /* Moves along Direction x Up (-X for a new object). */
-TV_API double TV_CALL ObjectRotate(double object, double pitch, double turn, double roll);                                                                   /* Relative turns in degrees: roll, then turn, then pitch. */
-TV_API double TV_CALL ObjectGetPitch(double object);                                                                                                         /* The pitch bookkeeping angle in degrees. */
-TV_API double TV_CALL ObjectSetScale(double object, double x, double y, double z);                                                                           /* Scale along the object's own axes. */
-TV_API double TV_CALL ObjectExportMatrix(double source, double target);                                                                                      /* Target's local transformation := source's local matrix. */
-TV_API double TV_CALL ObjectExportAbsoluteMatrix(double source, double target);                                                                              /* Target's local transformation := source's absolute matrix. */
+TV_API double TV_CALL ObjectSetMaterial(double object, const char* materialName);                                                                                       /* Draws the object with the named material of the active library. */
+TV_API double TV_CALL ObjectSetPosition(double object, double x, double y, double z);                                                                                   /* Position := (x, y, z) in the parent's frame. */
+TV_API double TV_CALL ObjectSetPositionY(double object, double y);                                                                                                      /* Position.y := y; x and z stay. */
+TV_API double TV_CALL ObjectMove(double object, double distance);                                                                                                       /* Moves along the object's Direction. */
+TV_API double TV_CALL ObjectStrafe(double object, double distance);                                                                                                     /* Moves along Direction x Up (-X for a new object). */
+TV_API double TV_CALL ObjectRotate(double object, double pitch, double turn, double roll);                                                                              /* Relative turns in degrees: roll, then turn, then pitch. */
+TV_API double TV_CALL ObjectGetPitch(double object);                                                                                                                    /* The pitch bookkeeping angle in degrees. */
+TV_API double TV_CALL ObjectSetScale(double object, double x, double y, double z);                                                                                      /* Scale along the object's own axes. */
+TV_API double TV_CALL ObjectExportMatrix(double source, double target);                                                                                                 /* Target's local transformation := source's local matrix. */
+TV_API double TV_CALL ObjectExportAbsoluteMatrix(double source, double target);                                                                                         /* Target's local transformation := source's absolute matrix. */
 
 /* Dummy cube */
-TV_API double TV_CALL DummycubeCreate(double parent);                                                                                                        /* A grouping node that draws nothing by default. */
-TV_API double TV_CALL DummycubeAmalgamate(double cube, double on);                                                                                           /* Compiles the cube and its subtree into one display list. */
-TV_API double TV_CALL DummycubeSetCameraMode(double cube, double mode);                                                                                      /* 0 ordinary, 1 centred on the camera, 2 in the camera's frame. */
-TV_API double TV_CALL DummycubeSetVisible(double cube, double visible);                                                                                      /* Draws the wire cube. */
-TV_API double TV_CALL DummycubeSetEdgeColor(double cube, double color);                                                                                      /* The wire cube's colour. */
-TV_API double TV_CALL DummycubeSetCubeSize(double cube, double size);                                                                                        /* The wire cube's edge length. */
+TV_API double TV_CALL DummycubeCreate(double parent);                                                                                                                   /* A grouping node that draws nothing by default. */
+TV_API double TV_CALL DummycubeAmalgamate(double cube, double on);                                                                                                      /* Compiles the cube and its subtree into one display list. */
+TV_API double TV_CALL DummycubeSetCameraMode(double cube, double mode);                                                                                                 /* 0 ordinary, 1 centred on the camera, 2 in the camera's frame. */
+TV_API double TV_CALL DummycubeSetVisible(double cube, double visible);                                                                                                 /* Draws the wire cube. */
+TV_API double TV_CALL DummycubeSetEdgeColor(double cube, double color);                                                                                                 /* The wire cube's colour. */
+TV_API double TV_CALL DummycubeSetCubeSize(double cube, double size);                                                                                                   /* The wire cube's edge length. */
 
 /* Primitives */
-TV_API double TV_CALL CubeCreate(double width, double height, double depth, double parent);                                                                  /* A box centred on its origin. */
-TV_API double TV_CALL CubeSetNormalDirection(double cube, double direction);                                                                                 /* 0 normals outside, 1 inside. */
-TV_API double TV_CALL PlaneCreate(double style, double width, double height, double xTiles, double yTiles, double parent);                                   /* Style 0 a grid of tiles, 1 one quad repeating the texture. */
-TV_API double TV_CALL SphereCreate(double radius, double slices, double stacks, double parent);                                                              /* A sphere; slices and stacks at least 1. */
-TV_API double TV_CALL SphereSetAngleLimits(double sphere, double start, double stop, double top, double bottom);                                             /* Longitude sweep (start <= stop) and latitude limits in whole degrees. */
-TV_API double TV_CALL CylinderCreate(double topRadius, double bottomRadius, double height, double slices, double stacks, double loops, double parent);       /* A cylinder along Y. */
-TV_API double TV_CALL ConeCreate(double bottomRadius, double height, double slices, double stacks, double loops, double parent);                             /* A cone along Y. */
-TV_API double TV_CALL AnnulusCreate(double innerRadius, double outerRadius, double height, double slices, double stacks, double loops, double parent);       /* A thick-walled tube along Y. */
-TV_API double TV_CALL TorusCreate(double minorRadius, double majorRadius, double rings, double sides, double parent);                                        /* A ring: tube radius first; rings at least 2, sides at least 3. */
-TV_API double TV_CALL DiskCreate(double innerRadius, double outerRadius, double startAngle, double sweepAngle, double loops, double slices, double parent);  /* A disk or sector: loops before slices. */
-TV_API double TV_CALL FrustrumCreate(double baseWidth, double baseDepth, double apexHeight, double height, double parent);                                   /* A cut pyramid: apex height before cut height. */
-TV_API double TV_CALL DodecahedronCreate(double parent);                                                                                                     /* A dodecahedron of radius 1. */
-TV_API double TV_CALL IcosahedronCreate(double parent);                                                                                                      /* An icosahedron of radius 1. */
-TV_API double TV_CALL TeapotCreate(double parent);                                                                                                           /* A teapot. */
+TV_API double TV_CALL CubeCreate(double width, double height, double depth, double parent);                                                                             /* A box centred on its origin. */
+TV_API double TV_CALL CubeSetNormalDirection(double cube, double direction);                                                                                            /* 0 normals outside, 1 inside. */
+TV_API double TV_CALL PlaneCreate(double style, double width, double height, double xTiles, double yTiles, double parent);                                              /* Style 0 a grid of tiles, 1 one quad repeating the texture. */
+TV_API double TV_CALL SphereCreate(double radius, double slices, double stacks, double parent);                                                                         /* A sphere; slices and stacks at least 1. */
+TV_API double TV_CALL SphereSetAngleLimits(double sphere, double start, double stop, double top, double bottom);                                                        /* Longitude sweep (start <= stop) and latitude limits in whole degrees. */
+TV_API double TV_CALL CylinderCreate(double topRadius, double bottomRadius, double height, double slices, double stacks, double loops, double parent);                  /* A cylinder along Y. */
+TV_API double TV_CALL ConeCreate(double bottomRadius, double height, double slices, double stacks, double loops, double parent);                                        /* A cone along Y. */
+TV_API double TV_CALL AnnulusCreate(double innerRadius, double outerRadius, double height, double slices, double stacks, double loops, double parent);                  /* A thick-walled tube along Y. */
+TV_API double TV_CALL TorusCreate(double minorRadius, double majorRadius, double rings, double sides, double parent);                                                   /* A ring: tube radius first; rings at least 2, sides at least 3. */
+TV_API double TV_CALL DiskCreate(double innerRadius, double outerRadius, double startAngle, double sweepAngle, double loops, double slices, double parent);             /* A disk or sector: loops before slices. */
+TV_API double TV_CALL FrustrumCreate(double baseWidth, double baseDepth, double apexHeight, double height, double parent);                                              /* A cut pyramid: apex height before cut height. */
+TV_API double TV_CALL DodecahedronCreate(double parent);                                                                                                                /* A dodecahedron of radius 1. */
+TV_API double TV_CALL IcosahedronCreate(double parent);                                                                                                                 /* An icosahedron of radius 1. */
+TV_API double TV_CALL TeapotCreate(double parent);                                                                                                                      /* A teapot. */
 
 /* Light */
-TV_API double TV_CALL LightCreate(double style, double parent);                                                                                              /* 0 spot, 1 omni, 2 parallel; takes the first free of eight slots. */
-TV_API double TV_CALL LightSetAmbientColor(double light, double color);                                                                                      /* Ambient colour, alpha 1. */
-TV_API double TV_CALL LightSetDiffuseColor(double light, double color);                                                                                      /* Diffuse colour, alpha 1. */
-TV_API double TV_CALL LightSetSpecularColor(double light, double color);                                                                                     /* Specular colour, alpha 1. */
-TV_API double TV_CALL LightSetAttenuation(double light, double constant, double linear, double quadratic);                                                   /* The three attenuation factors. */
-TV_API double TV_CALL LightSetShining(double light, double on);                                                                                              /* Switches the light on or off; it keeps its slot. */
-TV_API double TV_CALL LightSetSpotCutoff(double light, double angle);                                                                                        /* Cone half-angle: 0..90, or 180 for none; others are ignored. */
-TV_API double TV_CALL LightSetSpotExponent(double light, double exponent);                                                                                   /* Concentration of the cone. */
-TV_API double TV_CALL LightSetSpotDirection(double light, double x, double y, double z);                                                                     /* Cone axis in the parent's frame, or a parallel light's direction. */
-TV_API double TV_CALL LightSetStyle(double light, double style);                                                                                             /* 0 spot, 1 omni, 2 parallel; others change nothing. */
+TV_API double TV_CALL LightCreate(double style, double parent);                                                                                                         /* 0 spot, 1 omni, 2 parallel; takes the first free of eight slots. */
+TV_API double TV_CALL LightSetAmbientColor(double light, double color);                                                                                                 /* Ambient colour, alpha 1. */
+TV_API double TV_CALL LightSetDiffuseColor(double light, double color);                                                                                                 /* Diffuse colour, alpha 1. */
+TV_API double TV_CALL LightSetSpecularColor(double light, double color);                                                                                                /* Specular colour, alpha 1. */
+TV_API double TV_CALL LightSetAttenuation(double light, double constant, double linear, double quadratic);                                                              /* The three attenuation factors. */
+TV_API double TV_CALL LightSetShining(double light, double on);                                                                                                         /* Switches the light on or off; it keeps its slot. */
+TV_API double TV_CALL LightSetSpotCutoff(double light, double angle);                                                                                                   /* Cone half-angle: 0..90, or 180 for none; others are ignored. */
+TV_API double TV_CALL LightSetSpotExponent(double light, double exponent);                                                                                              /* Concentration of the cone. */
+TV_API double TV_CALL LightSetSpotDirection(double light, double x, double y, double z);                                                                                /* Cone axis in the parent's frame, or a parallel light's direction. */
+TV_API double TV_CALL LightSetStyle(double light, double style);                                                                                                        /* 0 spot, 1 omni, 2 parallel; others change nothing. */
+
+/* Sprite */
+TV_API double TV_CALL HUDSpriteCreate(const char* materialName, double width, double height, double parent);                                                            /* A rectangle in window pixels over the scene, centred on Position.x, Position.y (y from the top). */
+TV_API double TV_CALL SpriteCreate(const char* materialName, double width, double height, double parent);                                                               /* A rectangle that always faces the camera, centred on the object's position. */
+TV_API double TV_CALL SpriteSetSize(double sprite, double width, double height);                                                                                        /* Width and height, truncated to whole numbers. */
+TV_API double TV_CALL SpriteScale(double sprite, double width, double height);                                                                                          /* Adds to the width and height (not truncated). */
+TV_API double TV_CALL SpriteSetRotation(double sprite, double angle);                                                                                                   /* Turn in the screen plane, degrees (counter-clockwise on screen). */
+TV_API double TV_CALL SpriteRotate(double sprite, double angle);                                                                                                        /* Adds to the turn, degrees. */
+TV_API double TV_CALL SpriteMirror(double sprite, double u, double v);                                                                                                  /* Flips the picture left-to-right (u) and top-to-bottom (v). */
+TV_API double TV_CALL SpriteNoZWrite(double sprite, double noZWrite);                                                                                                   /* On: the sprite leaves the depth buffer as it was. */
+
+/* Fonts and text */
+TV_API double TV_CALL BmpfontCreate(double charWidth, double charHeight, double hSpace, double vSpace, double intervalX, double intervalY, double first, double last);  /* A font cut from a picture in cells; one range first..last. Returns its handle. */
+TV_API double TV_CALL BmpfontLoad(double font, const char* fileName);                                                                                                   /* Reads the font's glyph picture from a BMP file on disk. */
+TV_API double TV_CALL WindowsBitmapfontCreate(const char* fontName, double height, double first, double last);                                                          /* A font drawn from a system font (height < 0: character height, > 0: cell height). */
+TV_API double TV_CALL HUDTextCreate(double font, const char* text, double parent);                                                                                      /* Text in window pixels over the scene, starting at Position.x, Position.y (y from the top). */
+TV_API double TV_CALL HUDTextSetRotation(double textObject, double angle);                                                                                              /* Turn about the start, degrees counter-clockwise on screen. */
+TV_API double TV_CALL HUDTextSetFont(double textObject, double font);                                                                                                   /* The bitmap font the text is drawn with (0: none, nothing drawn). */
+TV_API double TV_CALL HUDTextSetColor(double textObject, double color, double alpha);                                                                                   /* Tint and opacity of the letters. */
+TV_API double TV_CALL HUDTextSetText(double textObject, const char* text);                                                                                              /* The text; code 13 starts a line, other codes below 32 are skipped. */
+TV_API double TV_CALL FlatTextCreate(double font, const char* text, double parent);                                                                                     /* Text lying in the object's XY plane, one unit per glyph pixel. */
+TV_API double TV_CALL FlatTextSetFont(double textObject, double font);                                                                                                  /* The bitmap font the text is drawn with (0: none, nothing drawn). */
+TV_API double TV_CALL FlatTextSetColor(double textObject, double color, double alpha);                                                                                  /* Tint and opacity of the letters. */
+TV_API double TV_CALL FlatTextSetText(double textObject, const char* text);                                                                                             /* The text; code 13 starts a line, other codes below 32 are skipped. */
+TV_API double TV_CALL SpaceTextCreate(double font, const char* text, double extrusion, double parent);                                                                  /* Solid letters from a Windows bitmap font's system font, extruded along -Z. */
+TV_API double TV_CALL SpaceTextSetExtrusion(double textObject, double extrusion);                                                                                       /* Depth of the letters (a negative value is 0). */
+TV_API double TV_CALL SpaceTextSetFont(double textObject, double font);                                                                                                 /* Copies a Windows bitmap font's name and height. */
+TV_API double TV_CALL SpaceTextSetText(double textObject, const char* text);                                                                                            /* The text; code 13 starts a line. */
 
 /* Freeform */
-TV_API double TV_CALL FreeformCreate(const char* fileName, double matlib, double lightmapLib, double parent);                                                /* A static mesh loaded from a model file (empty name: an empty mesh); 0 for no library. */
-TV_API double TV_CALL FreeformMeshObjectsCount(double freeform);                                                                                             /* Number of mesh objects. */
-TV_API double TV_CALL FreeformMeshSetVisible(double freeform, double mesh, double visible);                                                                  /* Shows or hides one mesh object. */
-TV_API double TV_CALL FreeformMeshSetSecondCoords(double target, double targetMesh, double source, double sourceMesh);                                       /* The target's lightmap coordinates become the source's texture coordinates. */
-TV_API double TV_CALL FreeformMeshTriangleCount(double freeform, double mesh);                                                                               /* Triangles of one mesh object. */
-TV_API double TV_CALL FreeformFaceGroupsCount(double freeform, double mesh);                                                                                 /* Face groups of one mesh object. */
-TV_API double TV_CALL FreeformFaceGroupTriangleCount(double freeform, double mesh, double faceGroup);                                                        /* Triangles of one face group. */
+TV_API double TV_CALL FreeformCreate(const char* fileName, double matlib, double lightmapLib, double parent);                                                           /* A static mesh loaded from a model file (empty name: an empty mesh); 0 for no library. */
+TV_API double TV_CALL FreeformMeshObjectsCount(double freeform);                                                                                                        /* Number of mesh objects. */
+TV_API double TV_CALL FreeformMeshSetVisible(double freeform, double mesh, double visible);                                                                             /* Shows or hides one mesh object. */
+TV_API double TV_CALL FreeformMeshSetSecondCoords(double target, double targetMesh, double source, double sourceMesh);                                                  /* The target's lightmap coordinates become the source's texture coordinates. */
+TV_API double TV_CALL FreeformMeshTriangleCount(double freeform, double mesh);                                                                                          /* Triangles of one mesh object. */
+TV_API double TV_CALL FreeformFaceGroupsCount(double freeform, double mesh);                                                                                            /* Face groups of one mesh object. */
+TV_API double TV_CALL FreeformFaceGroupTriangleCount(double freeform, double mesh, double faceGroup);                                                                   /* Triangles of one face group. */
 
 /* Material library and materials */
-TV_API double TV_CALL MaterialLibraryCreate(void);                                                                                                           /* Creates a material library owned by the scene; not activated. Returns its handle. */
-TV_API double TV_CALL MaterialLibraryActivate(double library);                                                                                               /* Makes the library the active one (0: none). */
-TV_API double TV_CALL MaterialLibrarySetTexturePaths(double library, const char* paths);                                                                     /* Folders searched for texture files, separated by ";". */
-TV_API double TV_CALL MaterialCreate(const char* name, const char* fileName);                                                                                /* Adds a texture material to the active library (a taken name gets a numeric suffix). Returns 1. */
-TV_API double TV_CALL MaterialSetBlendingMode(const char* name, double mode);                                                                                /* 0 opaque, 1 transparency, 2 additive, 3 alpha test 50%, 4 alpha test 100%, 5 modulate. */
-TV_API double TV_CALL MaterialSetOptions(const char* name, double ignoreFog, double noLighting);                                                             /* Each exactly 0 or 1; the pair replaces both options. */
-TV_API double TV_CALL MaterialSetShader(const char* name, double shader);                                                                                    /* Draws the material through the shader (0: none). */
-TV_API double TV_CALL MaterialSetSecondTexture(const char* name, const char* secondName);                                                                    /* The texture of another material of the library on the second unit. */
-TV_API double TV_CALL MaterialSaveTexture(const char* name, const char* fileName);                                                                           /* Writes the texture's picture in the format it was loaded from. */
-TV_API double TV_CALL MaterialSetShininess(const char* name, double shininess);                                                                              /* Front shininess, the lowest 8 bits. */
-TV_API double TV_CALL MaterialSetSpecularColor(const char* name, double color);                                                                              /* Front specular colour, alpha 1. */
+TV_API double TV_CALL MaterialLibraryCreate(void);                                                                                                                      /* Creates a material library owned by the scene; not activated. Returns its handle. */
+TV_API double TV_CALL MaterialLibraryActivate(double library);                                                                                                          /* Makes the library the active one (0: none). */
+TV_API double TV_CALL MaterialLibrarySetTexturePaths(double library, const char* paths);                                                                                /* Folders searched for texture files, separated by ";". */
+TV_API double TV_CALL MaterialCreate(const char* name, const char* fileName);                                                                                           /* Adds a texture material to the active library (a taken name gets a numeric suffix). Returns 1. */
+TV_API double TV_CALL MaterialSetBlendingMode(const char* name, double mode);                                                                                           /* 0 opaque, 1 transparency, 2 additive, 3 alpha test 50%, 4 alpha test 100%, 5 modulate. */
+TV_API double TV_CALL MaterialSetOptions(const char* name, double ignoreFog, double noLighting);                                                                        /* Each exactly 0 or 1; the pair replaces both options. */
+TV_API double TV_CALL MaterialSetShader(const char* name, double shader);                                                                                               /* Draws the material through the shader (0: none). */
+TV_API double TV_CALL MaterialSetSecondTexture(const char* name, const char* secondName);                                                                               /* The texture of another material of the library on the second unit. */
+TV_API double TV_CALL MaterialSaveTexture(const char* name, const char* fileName);                                                                                      /* Writes the texture's picture in the format it was loaded from. */
+TV_API double TV_CALL MaterialSetShininess(const char* name, double shininess);                                                                                         /* Front shininess, the lowest 8 bits. */
+TV_API double TV_CALL MaterialSetSpecularColor(const char* name, double color);                                                                                         /* Front specular colour, alpha 1. */
 
 #ifdef __cplusplus
 }

@@ -88,6 +88,7 @@ void TGLSceneBuffer::drawFrame(TRenderTarget& target, int width, int height, flo
         rci.cameraDirection = cam->AbsoluteVectorToTarget();
         rci.viewportWidth = width;
         rci.viewportHeight = height;
+        rci.renderDPI = dpi;
         if (record) {
             projection_ = rci.projectionMatrix;
             modelView_ = rci.modelViewMatrix;

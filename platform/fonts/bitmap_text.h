@@ -1,0 +1,87 @@
+#pragma once
+// Text written with a bitmap font: HUD text in window pixels over the scene,
+// flat text in its object's own XY plane.
+#include <string>
+#include <vector>
+
+#include "platform/core/color.h"
+#include "platform/fonts/bitmap_font.h"
+#include "platform/render/overlay.h"
+#include "platform/scene/custom_scene_object.h"
+
+namespace tv {
+
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum class TTextLayout { tlTop, tlCenter, tlBottom };
+
+// What HUD and flat text share: the font reference (dropped when the font is
+// freed), the text, the tint, and the laid-out glyph quads, kept until the
+// text or the font changes.
+class TGLBitmapTextBase : public TGLImmaterialSceneObject {
+public:
+    using TGLImmaterialSceneObject::TGLImmaterialSceneObject;
+    TV_KIND("text")
+
+    TGLCustomBitmapFont* BitmapFont() const { return font_.get(); }
+    void SetBitmapFont(TGLCustomBitmapFont* font);
+    const std::string& Text() const { return text_; }
+    void SetText(const std::string& text);
+    // Tint and opacity of the letters; the alpha is not clamped.
+    TColorVector ModulateColor{1, 1, 1, 1};
+    TAlignment Alignment = TAlignment::taLeftJustify;
+    TTextLayout Layout = TTextLayout::tlTop;
+
+    // The current layout in glyph pixels (x right, y down from the origin).
+    const std::vector<TGlyphQuad>& Quads();
+
+protected:
+    void notifyFreed(TComponent* freed) override;
+    // Draws the quads in the loaded frame with the font's texture, blended
+    // and tinted; `cullBack` leaves the letters' back side undrawn.
+    void drawQuads(TGLRenderContextInfo& rci, bool cullBack);
+
+private:
+    Observed<TGLCustomBitmapFont> font_;
+    std::string text_;
+    std::vector<TGlyphQuad> quads_;
+    std::vector<float> positions_, texCoords_;
+    const TGLCustomBitmapFont* laidOutFont_ = nullptr;
+    uint64_t laidOutRevision_ = 0;
+    bool layoutValid_ = false;
+};
+
+// Starts Position.x pixels from the left and Position.y pixels from the top
+// of the view; glyph pixels are Scale.x by Scale.y window pixels, turned by
+// Rotation (degrees, counter-clockwise on screen) about the start, scaled by
+// the render resolution / 96. The transformations of its parents do not
+// apply.
+class TGLHUDText : public TGLBitmapTextBase, public TGLOverlayDrawing {
+public:
+    using TGLBitmapTextBase::TGLBitmapTextBase;
+    TV_KIND("HUD text")
+
+    float Rotation() const { return rotation_; }
+    void SetRotation(float degrees);
+
+    TMatrix OverlayModelView(const TGLRenderContextInfo& rci) const override;
+    void BuildList(TGLRenderContextInfo& rci) override;
+
+private:
+    float rotation_ = 0;
+};
+
+enum class TFlatTextOption { ftoTwoSided };
+
+// Lies in its object's XY plane, one scene unit per glyph pixel, letters
+// along +X and lines along -Y; without ftoTwoSided only its front (+Z side)
+// is drawn.
+class TGLFlatText : public TGLBitmapTextBase {
+public:
+    using TGLBitmapTextBase::TGLBitmapTextBase;
+    TV_KIND("flat text")
+
+    bool TwoSided = false;  // Options: ftoTwoSided
+    void BuildList(TGLRenderContextInfo& rci) override;
+};
+
+}  // namespace tv
