@@ -50,8 +50,15 @@ public:
     // Adds a range 0..0 and returns it.
     TBitmapFontRange& AddRange();
 
-    int CharWidth() const { return charWidth_; }
-    int CharHeight() const { return charHeight_; }
+    // Fonts that draw their own glyphs size their cells from the font.
+    int CharWidth() {
+        prepareGlyphs();
+        return charWidth_;
+    }
+    int CharHeight() {
+        prepareGlyphs();
+        return charHeight_;
+    }
     int HSpace() const { return hSpace_; }
     int VSpace() const { return vSpace_; }
     int GlyphsIntervalX() const { return intervalX_; }

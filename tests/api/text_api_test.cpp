@@ -400,9 +400,9 @@ TEST_F(TextFrame, SystemFontRangesAndHeights) {
     };
     const int character = letterHeight(-40), cell = letterHeight(40);
     EXPECT_GT(character, cell);
-    // Arial's capitals are about 0.72 of the em, and its cell 1.15 em.
+    // Arial's capitals are about 0.72 of the em, and its cell 1.117 em.
     EXPECT_NEAR(character, 40 * 0.716, 2.5);
-    EXPECT_NEAR(cell, 40 * 0.716 / 1.149, 2.5);
+    EXPECT_NEAR(cell, 40 * 0.716 / 1.117, 2.5);
 }
 
 TEST_F(TextFrame, UnknownFamilyFallsBackAndSaysSo) {
