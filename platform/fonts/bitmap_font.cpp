@@ -81,6 +81,13 @@ void TGLCustomBitmapFont::GlyphCorner(int glyph, int64_t& x, int64_t& y) {
 
 int TGLCustomBitmapFont::CharacterWidth(int) { return charWidth_; }
 
+bool TGLCustomBitmapFont::GlyphInk(int, int width, int& x0, int& y0, int& x1, int& y1) {
+    x0 = y0 = 0;
+    x1 = width;
+    y1 = charHeight_;
+    return true;
+}
+
 void TGLCustomBitmapFont::LayOut(const std::string& text, std::vector<TGlyphQuad>& out) {
     out.clear();
     prepareGlyphs();
@@ -105,17 +112,18 @@ void TGLCustomBitmapFont::LayOut(const std::string& text, std::vector<TGlyphQuad
         if (g >= 0 && perRow > 0) {
             int64_t gx = 0, gy = 0;
             GlyphCorner(g, gx, gy);
+            int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
             // Only cells that lie within the picture have pixels to show.
-            if (gx + w <= glyphs_.Width && gy + charHeight_ <= glyphs_.Height) {
+            if (gx + w <= glyphs_.Width && gy + charHeight_ <= glyphs_.Height && GlyphInk(c, w, ix0, iy0, ix1, iy1)) {
                 TGlyphQuad q;
-                q.x0 = float(penX);
-                q.y0 = float(penY);
-                q.x1 = float(penX + w);
-                q.y1 = float(penY + charHeight_);
-                q.s0 = float(gx / pw);
-                q.t0 = float(gy / ph);
-                q.s1 = float((gx + w) / pw);
-                q.t1 = float((gy + charHeight_) / ph);
+                q.x0 = float(penX + ix0);
+                q.y0 = float(penY + iy0);
+                q.x1 = float(penX + ix1);
+                q.y1 = float(penY + iy1);
+                q.s0 = float((gx + ix0) / pw);
+                q.t0 = float((gy + iy0) / ph);
+                q.s1 = float((gx + ix1) / pw);
+                q.t1 = float((gy + iy1) / ph);
                 out.push_back(q);
             }
         }

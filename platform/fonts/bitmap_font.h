@@ -87,6 +87,11 @@ public:
     void GlyphCorner(int glyph, int64_t& x, int64_t& y);
     // How far a character moves the pen before HSpace.
     virtual int CharacterWidth(int code);
+    // The part of a character's cell (x0, y0 inclusive to x1, y1 exclusive,
+    // from the cell's top-left) that can hold visible pixels; the whole
+    // `width` x CharHeight by default. Quads cover only this part, which
+    // spares the rasteriser the transparent rest. False: nothing visible.
+    virtual bool GlyphInk(int code, int width, int& x0, int& y0, int& x1, int& y1);
 
     // Lays out `text` by the writing rules: code 13 starts a line, codes
     // below 32 are skipped, 32 moves the pen, others draw their glyph cell.

@@ -64,15 +64,28 @@ void TGLBitmapTextBase::drawQuads(TGLRenderContextInfo& rci, bool cullBack) {
         glPopClientAttrib();
         return;
     }
-    TGLCustomBitmapFont* font = font_.get();
-    if (!font) return;
+    if (!font_) return;
     Quads();
     if (positions_.empty()) return;
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT);
-    if (!font->BindTexture()) {
-        glPopAttrib();
-        return;
+    if (setTextState(cullBack)) {
+        glColor4f(ModulateColor.x, ModulateColor.y, ModulateColor.z, ModulateColor.w);
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, positions_.data());
+        glTexCoordPointer(2, GL_FLOAT, 0, texCoords_.data());
+        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(positions_.size() / 2));
+        glPopClientAttrib();
     }
+    glPopAttrib();
+}
+
+bool TGLBitmapTextBase::setTextState(bool cullBack) {
+    TGLCustomBitmapFont* font = font_.get();
+    if (!font || !font->BindTexture()) return false;
     glDisable(GL_LIGHTING);
     glDisable(GL_ALPHA_TEST);
     glEnable(GL_TEXTURE_2D);
@@ -86,17 +99,7 @@ void TGLBitmapTextBase::drawQuads(TGLRenderContextInfo& rci, bool cullBack) {
     } else {
         glDisable(GL_CULL_FACE);
     }
-    glColor4f(ModulateColor.x, ModulateColor.y, ModulateColor.z, ModulateColor.w);
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(2, GL_FLOAT, 0, positions_.data());
-    glTexCoordPointer(2, GL_FLOAT, 0, texCoords_.data());
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(positions_.size() / 2));
-    glPopClientAttrib();
-    glPopAttrib();
+    return true;
 }
 
 void TGLHUDText::SetRotation(float degrees) {
@@ -121,6 +124,18 @@ TMatrix TGLHUDText::OverlayModelView(const TGLRenderContextInfo& rci) const {
 }
 
 void TGLHUDText::BuildList(TGLRenderContextInfo& rci) { drawQuads(rci, false); }
+
+void TGLHUDText::AppendToBatch(TQuadBatch& batch, const TMatrix& mv) {
+    const std::vector<float>& p = QuadCorners();
+    const std::vector<float>& t = QuadTexCoords();
+    const float rgba[4] = {ModulateColor.x, ModulateColor.y, ModulateColor.z, ModulateColor.w};
+    // Affine: each corner is the start plus its x and y along two axes.
+    const TAffineVector ax = mv[0].xyz(), ay = mv[1].xyz(), origin = mv[3].xyz();
+    for (size_t i = 0; i + 1 < p.size(); i += 2)
+        batch.addCorner(origin + ax * p[i] + ay * p[i + 1], t[i], t[i + 1], rgba);
+}
+
+bool TGLHUDText::PrepareBatchState() { return setTextState(false); }
 
 void TGLFlatText::BuildList(TGLRenderContextInfo& rci) {
     glPushMatrix();

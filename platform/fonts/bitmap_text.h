@@ -39,6 +39,18 @@ protected:
     // Draws the quads in the loaded frame with the font's texture, blended
     // and tinted; `cullBack` leaves the letters' back side undrawn.
     void drawQuads(TGLRenderContextInfo& rci, bool cullBack);
+    // The font's texture bound and the blended, tinted, unlit state set;
+    // false when the font has no glyph texture.
+    bool setTextState(bool cullBack);
+    // Top-left, bottom-left, bottom-right, top-right of each glyph, x and y.
+    const std::vector<float>& QuadCorners() {
+        Quads();
+        return positions_;
+    }
+    const std::vector<float>& QuadTexCoords() {
+        Quads();
+        return texCoords_;
+    }
 
 private:
     Observed<TGLCustomBitmapFont> font_;
@@ -55,7 +67,7 @@ private:
 // Rotation (degrees, counter-clockwise on screen) about the start, scaled by
 // the render resolution / 96. The transformations of its parents do not
 // apply.
-class TGLHUDText : public TGLBitmapTextBase, public TGLOverlayDrawing {
+class TGLHUDText : public TGLBitmapTextBase, public TGLOverlayDrawing, public TGLBatchedDrawing {
 public:
     using TGLBitmapTextBase::TGLBitmapTextBase;
     TV_KIND("HUD text")
@@ -65,6 +77,11 @@ public:
 
     TMatrix OverlayModelView(const TGLRenderContextInfo& rci) const override;
     void BuildList(TGLRenderContextInfo& rci) override;
+    // HUD texts of one font draw in runs: scores and labels come by the
+    // hundred.
+    const void* BatchKey() const override { return BitmapFont(); }
+    void AppendToBatch(TQuadBatch& batch, const TMatrix& modelView) override;
+    bool PrepareBatchState() override;
 
 private:
     float rotation_ = 0;

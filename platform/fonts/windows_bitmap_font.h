@@ -3,6 +3,7 @@
 // family name and rendered with FreeType, one cell per character of its
 // ranges, each character with its own width.
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,8 @@ public:
     std::string SetFontName(const std::string& name);
 
     int CharacterWidth(int code) override;
+    // The rendered glyph's pixels, with one pixel around them for filtering.
+    bool GlyphInk(int code, int width, int& x0, int& y0, int& x1, int& y1) override;
 
     // Character heights are kept within 1..kMaxPixelHeight, so that one
     // font's glyph picture stays within a few megabytes.
@@ -54,6 +57,10 @@ private:
     bool dirty_ = true;
     uint64_t builtFor_ = 0;  // the revision the picture was drawn for
     std::array<int, 256> widths_{};
+    struct Ink {
+        int16_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // empty when x1 <= x0
+    };
+    std::array<Ink, 256> ink_{};
 };
 
 }  // namespace tv

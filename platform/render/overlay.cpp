@@ -11,13 +11,37 @@ void TQuadBatch::draw() const {
     if (positions.empty()) return;
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
+    const size_t corners = positions.size() / 3;
+    if (normals.size() / 3 == corners) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, 0, normals.data());
+    } else {
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glNormal3f(0, 0, 1);
+    }
+    if (colors.size() / 4 == corners) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_FLOAT, 0, colors.data());
+    } else {
+        glDisableClientState(GL_COLOR_ARRAY);
+    }
     glVertexPointer(3, GL_FLOAT, 0, positions.data());
-    glNormalPointer(GL_FLOAT, 0, normals.data());
     glTexCoordPointer(2, GL_FLOAT, 0, texCoords.data());
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(positions.size() / 3));
+    // Two triangles a quad through a shared index list: drivers that turn
+    // quads into triangles themselves do it for every call.
+    static std::vector<GLuint> indices;
+    const size_t quads = positions.size() / 12;
+    if (indices.size() < quads * 6) {
+        const size_t from = indices.size() / 6;
+        indices.resize(quads * 6);
+        for (size_t q = from; q < quads; ++q) {
+            const GLuint b = GLuint(q * 4);
+            const GLuint tri[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+            std::copy(tri, tri + 6, indices.begin() + std::ptrdiff_t(q * 6));
+        }
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, indices.data());
     glPopClientAttrib();
 }
 

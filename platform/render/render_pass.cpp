@@ -114,6 +114,38 @@ private:
     std::vector<TGLBaseSceneObject*>* list_;
 };
 
+// The quad batch, kept from frame to frame like the lists above so that a
+// run of thousands of sprites or texts reuses its arrays instead of growing
+// them again every frame; a nested pass takes one of its own.
+struct ScratchBatches {
+    std::deque<TQuadBatch> batches;
+    size_t inUse = 0;
+};
+ScratchBatches& scratchBatches() {
+    static ScratchBatches s;
+    return s;
+}
+
+class ScratchBatch {
+public:
+    ScratchBatch() : s_(scratchBatches()) {
+        if (s_.inUse == s_.batches.size()) s_.batches.emplace_back();
+        batch_ = &s_.batches[s_.inUse++];
+        batch_->clear();
+    }
+    ~ScratchBatch() {
+        batch_->clear();
+        --s_.inUse;
+    }
+    ScratchBatch(const ScratchBatch&) = delete;
+    ScratchBatch& operator=(const ScratchBatch&) = delete;
+    TQuadBatch& get() { return *batch_; }
+
+private:
+    ScratchBatches& s_;
+    TQuadBatch* batch_;
+};
+
 struct Pass {
     TGLRenderContextInfo& rci;
     TGLObjectsSorting sorting;
@@ -131,9 +163,11 @@ struct Pass {
     std::vector<TGLBaseSceneObject*> overlays{};
     // The open run of batched objects: its key, and the material applied
     // for it.
-    TQuadBatch batch{};
+    ScratchBatch scratchBatch{};
+    TQuadBatch& batch = scratchBatch.get();
     const void* batchKey = nullptr;
     TGLMaterial* batchMaterial = nullptr;
+    TGLBatchedDrawing* batchFirst = nullptr;
 
     // The largest scale the model-view applies, for the bounding radius.
     static float maxScale(const TMatrix& m) {
@@ -172,7 +206,9 @@ struct Pass {
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         do {
-            batch.draw();
+            glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT);
+            if (batchFirst->PrepareBatchState()) batch.draw();
+            glPopAttrib();
         } while (unApplyMaterial(*batchMaterial, rci));
         batch.clear();
     }
@@ -193,6 +229,7 @@ struct Pass {
                         applyMaterial(custom->Material, rci);
                         batchKey = key;
                         batchMaterial = &custom->Material;
+                        batchFirst = batched;
                     }
                     batched->AppendToBatch(batch, mv);
                     return;

@@ -65,7 +65,7 @@ const void* TGLSprite::BatchKey() const {
     return Material.LibMaterial();
 }
 
-void TGLSprite::AppendToBatch(TQuadBatch& batch, const TMatrix& mv) const {
+void TGLSprite::AppendToBatch(TQuadBatch& batch, const TMatrix& mv) {
     TAffineVector c[4];
     corners(mv, c);
     float s[4], t[4];

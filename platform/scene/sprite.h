@@ -26,7 +26,7 @@ public:
     void BuildList(TGLRenderContextInfo& rci) override;
     float BoundingSphereRadius() const override;
     const void* BatchKey() const override;
-    void AppendToBatch(TQuadBatch& batch, const TMatrix& modelView) const override;
+    void AppendToBatch(TQuadBatch& batch, const TMatrix& modelView) override;
 
 protected:
     // The four corners (counter-clockwise from the bottom left) in the frame
