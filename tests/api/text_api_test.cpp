@@ -192,6 +192,39 @@ TEST_F(TextFrame, RotationTurnsCounterClockwiseAboutTheStart) {
     EXPECT_TRUE(near(px(85, 72), kBlue, 8));
 }
 
+TEST_F(TextFrame, NeighbouringTextsKeepTheirOwnColoursTurnsAndFonts) {
+    // Texts of one font next to each other draw together; each keeps its
+    // colour, turn and place, and a text of another font or a HUD sprite
+    // between them changes nothing.
+    const std::string solid = "text_solid_" + std::to_string(getpid()) + ".bmp";
+    tvtest::writeBmp(solid, 256, 96, [](int x, int y) -> uint32_t { return (x < 16 && y < 16) ? 0 : kGreenC; });
+    double other = BmpfontCreate(16, 16, 1, 1, 0, 0, 32, 127);
+    ASSERT_EQ(BmpfontLoad(other, solid.c_str()), 1.0);
+    const double colours[] = {kWhiteC, 0x0000FF, 0x00FF00, kWhiteC};
+    for (int i = 0; i < 4; ++i) {
+        double t = HUDTextCreate(i == 2 ? other : font, "C", 0);
+        ASSERT_EQ(ObjectSetPosition(t, 10 + 30 * i, 20, 0), 1.0);
+        if (i != 2) {
+            ASSERT_EQ(HUDTextSetColor(t, colours[i], 1), 1.0);
+        }
+        if (i == 3) {
+            ASSERT_EQ(HUDTextSetRotation(t, 180), 1.0);  // drawn up and to the left of its start
+        }
+        if (i == 0) {
+            double sprite = HUDSpriteCreate("", 10, 10, 0);  // untextured, far from the letters
+            ASSERT_EQ(ObjectSetPosition(sprite, 140, 100, 0), 1.0);
+        }
+    }
+    render();
+    EXPECT_TRUE(near(cell(10, 20), kWhiteC));
+    EXPECT_TRUE(near(cell(40, 20), kRedC));
+    EXPECT_TRUE(near(cell(70, 20), kGreenC));
+    EXPECT_TRUE(near(cell(100, 20), kBlue, 8));
+    EXPECT_TRUE(near(px(100 - 8, 20 - 8), kWhiteC));
+    EXPECT_FALSE(near(px(140, 100), kBlue, 8));
+    std::filesystem::remove(solid);
+}
+
 TEST_F(TextFrame, ScaleSizesTheLetters) {
     double t = HUDTextCreate(font, "A", 0);
     ASSERT_EQ(ObjectSetPosition(t, 10, 20, 0), 1.0);
