@@ -31,18 +31,17 @@ bool standsIn(const std::string& asked, const std::string& given) {
 
 class Library {
 public:
-    ~Library() {
-        faces_.clear();  // every face before the library that made it
-        if (lib_) FT_Done_FreeType(lib_);
-    }
-    FT_Library get() {
-        if (!lib_ && FT_Init_FreeType(&lib_) != 0) lib_ = nullptr;
+    const std::shared_ptr<TFreeTypeLibrary>& get() {
+        if (!lib_) lib_ = std::make_shared<TFreeTypeLibrary>();
         return lib_;
     }
+    // By the name asked for, and by the face given: many names (and many
+    // spellings of one) that lead to one face share it.
     std::map<std::string, TFaceLookup> faces_;
+    std::map<std::string, std::shared_ptr<TFontFace>> byFace_;
 
 private:
-    FT_Library lib_ = nullptr;
+    std::shared_ptr<TFreeTypeLibrary> lib_;
 };
 
 Library& library() {
@@ -104,16 +103,24 @@ TFaceLookup findFace(const std::string& family) {
     if (auto it = lib.faces_.find(key); it != lib.faces_.end()) return it->second;
     TFaceLookup found;
     os::TFontFile file;
-    FT_Library ft = lib.get();
-    if (ft && os::findFontFile(family, file)) {
-        if (FT_Face face = openFace(ft, file.bytes, file.faceIndex, file.family)) {
+    const std::shared_ptr<TFreeTypeLibrary>& ft = lib.get();
+    if (ft->lib && os::findFontFile(family, file)) {
+        if (FT_Face face = openFace(ft->lib, file.bytes, file.faceIndex, file.family)) {
             std::string given = face->family_name ? face->family_name : file.family;
-            found.face = std::make_shared<TFontFace>(std::move(file.bytes), face, given);
+            const std::string faceKey = lower(given) + "/" + (face->style_name ? face->style_name : "");
+            std::shared_ptr<TFontFace>& shared = lib.byFace_[faceKey];
+            if (shared)
+                FT_Done_Face(face);
+            else
+                shared = std::make_shared<TFontFace>(ft, std::move(file.bytes), face, given);
+            found.face = shared;
             if (!standsIn(family, given) && !standsIn(family, file.family))
                 found.substitution = given;
         }
     }
-    // Without any font, later lookups of the name ask the system again.
+    // Without any font, later lookups of the name ask the system again. The
+    // names remembered stay few, whatever a host asks for.
+    if (lib.faces_.size() >= 1024) lib.faces_.clear();
     if (found.face) lib.faces_[key] = found;
     return found;
 }

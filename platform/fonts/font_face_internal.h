@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,24 @@
 
 namespace tv::fonts {
 
+// The FreeType library instance; it lives until the last face made with it
+// is gone, whatever order the process frees things in at exit.
+struct TFreeTypeLibrary {
+    FT_Library lib = nullptr;
+    TFreeTypeLibrary() {
+        if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
+    }
+    ~TFreeTypeLibrary() {
+        if (lib) FT_Done_FreeType(lib);
+    }
+    TFreeTypeLibrary(const TFreeTypeLibrary&) = delete;
+    TFreeTypeLibrary& operator=(const TFreeTypeLibrary&) = delete;
+};
+
 class TFontFace {
 public:
-    TFontFace(std::vector<uint8_t> bytes, FT_Face face, std::string family)
-        : bytes_(std::move(bytes)), face_(face), family_(std::move(family)) {}
+    TFontFace(std::shared_ptr<TFreeTypeLibrary> library, std::vector<uint8_t> bytes, FT_Face face, std::string family)
+        : library_(std::move(library)), bytes_(std::move(bytes)), face_(face), family_(std::move(family)) {}
     ~TFontFace();
     TFontFace(const TFontFace&) = delete;
     TFontFace& operator=(const TFontFace&) = delete;
@@ -27,6 +42,7 @@ public:
     FT_UInt glyphIndex(unsigned char code) const;
 
 private:
+    std::shared_ptr<TFreeTypeLibrary> library_;
     std::vector<uint8_t> bytes_;  // FreeType reads the face from here
     FT_Face face_;
     std::string family_;

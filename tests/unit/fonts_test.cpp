@@ -257,6 +257,15 @@ TEST(BitmapText, TextsDropAFreedFont) {
     EXPECT_TRUE(hud->Quads().empty());
 }
 
+TEST(FontFace, NamesLeadingToOneFaceShareIt) {
+    auto a = fonts::findFace("Unknown Family A");
+    auto b = fonts::findFace("Unknown Family B");
+    ASSERT_TRUE(a.face && b.face);
+    EXPECT_EQ(a.face, b.face);
+    EXPECT_FALSE(a.substitution.empty());
+    EXPECT_EQ(fonts::findFace("ARIAL").face, fonts::findFace("Liberation Sans").face);
+}
+
 TEST(FontFace, WindowsCodePage) {
     EXPECT_EQ(fonts::windows1252ToUnicode(0x80), U'\u20AC');
     EXPECT_EQ(fonts::windows1252ToUnicode(0x81), 0u);
