@@ -146,7 +146,9 @@ void applyGlyphAlpha(TPicture& p, TGLTextureImageAlpha mode) {
     for (size_t i = 0; i < n; ++i, px += 4) {
         const int a = (px[0] + px[1] + px[2]) / 3;
         px[3] = static_cast<uint8_t>(a);
-        for (int k = 0; k < 3; ++k) px[k] = a ? static_cast<uint8_t>(std::min(255, px[k] * 255 / a)) : 0;
+        // A fully transparent pixel takes white, so filtering at a glyph's
+        // edge blends towards the glyph's colour, not towards black.
+        for (int k = 0; k < 3; ++k) px[k] = a ? static_cast<uint8_t>(std::min(255, px[k] * 255 / a)) : 255;
     }
 }
 
