@@ -102,7 +102,7 @@ TGLHUDSprite::TGLHUDSprite(TComponent* owner) : TGLSprite(owner) {
 TMatrix TGLHUDSprite::OverlayModelView(const TGLRenderContextInfo& rci) const {
     // The frame's resolution scales positions and sizes alike; corners()
     // reads it from here.
-    const_cast<TGLHUDSprite*>(this)->dpiScale_ = rci.renderDPI > 0 ? rci.renderDPI / 96 : 1;
+    dpiScale_ = rci.renderDPI > 0 ? rci.renderDPI / 96 : 1;
     return pixelToDeviceMatrix(rci);
 }
 

@@ -63,7 +63,7 @@ protected:
     float tTiles() const override { return float(YTiles); }
 
 private:
-    float dpiScale_ = 1;  // of the frame being drawn
+    mutable float dpiScale_ = 1;  // of the frame being drawn, set by OverlayModelView
 };
 
 }  // namespace tv
