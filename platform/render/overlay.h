@@ -4,7 +4,7 @@
 // so objects that use neither pay nothing.
 //
 // Overlays (HUD sprites and texts) are drawn after the whole 3D scene, in
-// tree order, with depth testing and depth writes off, through an identity
+// the order the walk met them, with depth testing and depth writes off, through an identity
 // projection: OverlayModelView takes their coordinates straight to
 // normalised device coordinates, so they are placed in window pixels
 // whatever the camera and their parents do. Picking passes skip them.
