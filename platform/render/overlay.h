@@ -4,10 +4,10 @@
 // so objects that use neither pay nothing.
 //
 // Overlays (HUD sprites and texts) are drawn after the whole 3D scene, in
-// the order the walk met them, with depth testing and depth writes off, through an identity
-// projection: OverlayModelView takes their coordinates straight to
-// normalised device coordinates, so they are placed in window pixels
-// whatever the camera and their parents do. Picking passes skip them.
+// the order the walk met them, with depth testing and depth writes off,
+// through an identity projection: OverlayModelView takes their coordinates
+// straight to normalised device coordinates, so they are placed in window
+// pixels whatever the camera and their parents do. Picking passes skip them.
 //
 // Batched objects (sprites, HUD texts) append their quads, already in eye
 // space (or, for overlays, device space), to one batch shared by a run of
