@@ -87,7 +87,10 @@ bool TGLBitmapTextBase::setTextState(bool cullBack) {
     TGLCustomBitmapFont* font = font_.get();
     if (!font || !font->BindTexture()) return false;
     glDisable(GL_LIGHTING);
-    glDisable(GL_ALPHA_TEST);
+    // Fully transparent texels leave colour and depth alone: a flat text's
+    // empty cell corners must not hide what is drawn behind them later.
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glEnable(GL_BLEND);

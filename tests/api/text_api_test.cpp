@@ -275,6 +275,23 @@ TEST_F(TextFrame, FlatTextLiesInItsObjectsPlane) {
     EXPECT_EQ(countNot(kBlue, 0, 0, W, H), 0);
 }
 
+TEST_F(TextFrame, FlatTextsEmptyPixelsDoNotHideWhatIsDrawnBehindThem) {
+    double t = FlatTextCreate(font, "A", 0);  // drawn first, nearer the camera
+    ASSERT_EQ(ObjectSetScale(t, 0.05, 0.05, 0.05), 1.0);  // a cell of 0.8 units
+    ASSERT_EQ(ObjectSetPosition(t, -0.4, 0.4, 1), 1.0);
+    double plane = PlaneCreate(1, 10, 10, 1, 1, 0);
+    ASSERT_NE(plane, 0.0);
+    render();
+    // The cell's frame is transparent: the plane shows there, not the background.
+    auto at = [&](double gx, double gy) {
+        const double wx = -0.4 + 0.05 * gx, wy = 0.4 - 0.05 * gy;
+        return px(int(ViewerWorldToScreen(viewer, wx, wy, 1, 0)), int(H - ViewerWorldToScreen(viewer, wx, wy, 1, 1)));
+    };
+    EXPECT_TRUE(near(at(0.5, 0.5), 0xCCCCCC, 8));
+    EXPECT_TRUE(near(at(15.5, 8), 0xCCCCCC, 8));
+    EXPECT_TRUE(near(at(8, 8), kRedC));
+}
+
 TEST_F(TextFrame, FontPictureProblemsLeaveTheFontUsable) {
     double t = HUDTextCreate(font, "A", 0);
     ASSERT_EQ(ObjectSetPosition(t, 10, 20, 0), 1.0);
