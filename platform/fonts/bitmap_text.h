@@ -19,7 +19,11 @@ enum class TTextLayout { tlTop, tlCenter, tlBottom };
 // text or the font changes.
 class TGLBitmapTextBase : public TGLImmaterialSceneObject {
 public:
-    using TGLImmaterialSceneObject::TGLImmaterialSceneObject;
+    // Letters are always blended: the text's own material says so, which
+    // also lets the render pass draw it after the opaque objects.
+    explicit TGLBitmapTextBase(TComponent* owner) : TGLImmaterialSceneObject(owner) {
+        Material.BlendingMode = TBlendingMode::bmTransparency;
+    }
     TV_KIND("text")
 
     TGLCustomBitmapFont* BitmapFont() const { return font_.get(); }
