@@ -81,14 +81,14 @@ void TGLCustomBitmapFont::GlyphCorner(int glyph, int64_t& x, int64_t& y) {
 
 int TGLCustomBitmapFont::CharacterWidth(int) { return charWidth_; }
 
-bool TGLCustomBitmapFont::GlyphInk(int, int width, int& x0, int& y0, int& x1, int& y1) {
+bool TGLCustomBitmapFont::GlyphInk(int, int width, bool, int& x0, int& y0, int& x1, int& y1) {
     x0 = y0 = 0;
     x1 = width;
     y1 = charHeight_;
     return true;
 }
 
-void TGLCustomBitmapFont::LayOut(const std::string& text, std::vector<TGlyphQuad>& out) {
+void TGLCustomBitmapFont::LayOut(const std::string& text, std::vector<TGlyphQuad>& out, bool margin) {
     out.clear();
     prepareGlyphs();
     const int perRow = CellsPerRow();
@@ -114,7 +114,7 @@ void TGLCustomBitmapFont::LayOut(const std::string& text, std::vector<TGlyphQuad
             GlyphCorner(g, gx, gy);
             int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
             // Only cells that lie within the picture have pixels to show.
-            if (gx + w <= glyphs_.Width && gy + charHeight_ <= glyphs_.Height && GlyphInk(c, w, ix0, iy0, ix1, iy1)) {
+            if (gx + w <= glyphs_.Width && gy + charHeight_ <= glyphs_.Height && GlyphInk(c, w, margin, ix0, iy0, ix1, iy1)) {
                 TGlyphQuad q;
                 q.x0 = float(penX + ix0);
                 q.y0 = float(penY + iy0);

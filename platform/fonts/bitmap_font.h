@@ -90,13 +90,16 @@ public:
     // The part of a character's cell (x0, y0 inclusive to x1, y1 exclusive,
     // from the cell's top-left) that can hold visible pixels; the whole
     // `width` x CharHeight by default. Quads cover only this part, which
-    // spares the rasteriser the transparent rest. False: nothing visible.
-    virtual bool GlyphInk(int code, int width, int& x0, int& y0, int& x1, int& y1);
+    // spares the rasteriser the transparent rest. With `margin`, one more
+    // texel all round, for letters drawn scaled or turned, whose filtering
+    // reaches past the visible pixels. False: nothing visible.
+    virtual bool GlyphInk(int code, int width, bool margin, int& x0, int& y0, int& x1, int& y1);
 
     // Lays out `text` by the writing rules: code 13 starts a line, codes
     // below 32 are skipped, 32 moves the pen, others draw their glyph cell.
-    // Glyphs that lie outside the picture are not emitted.
-    void LayOut(const std::string& text, std::vector<TGlyphQuad>& out);
+    // Glyphs that lie outside the picture are not emitted. `margin` as for
+    // GlyphInk.
+    void LayOut(const std::string& text, std::vector<TGlyphQuad>& out, bool margin = true);
 
     // Grows with every change that alters how text looks or is laid out;
     // texts keep their layouts until it moves.

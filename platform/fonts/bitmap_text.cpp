@@ -33,8 +33,10 @@ const std::vector<TGlyphQuad>& TGLBitmapTextBase::Quads() {
     }
     // Laying out may redraw a system font's glyphs, which moves its revision:
     // compare after.
-    if (!layoutValid_ || laidOutFont_ != font || laidOutRevision_ != font->Revision()) {
-        font->LayOut(text_, quads_);
+    const bool exact = drawnPixelExact();
+    if (!layoutValid_ || laidOutFont_ != font || laidOutRevision_ != font->Revision() || laidOutExact_ != exact) {
+        font->LayOut(text_, quads_, !exact);
+        laidOutExact_ = exact;
         laidOutFont_ = font;
         laidOutRevision_ = font->Revision();
         layoutValid_ = true;
@@ -119,10 +121,12 @@ TMatrix TGLHUDText::OverlayModelView(const TGLRenderContextInfo& rci) const {
     const float a = rotation_ * 3.14159265358979323846f / 180;
     const float c = std::cos(a), s = std::sin(a);
     const float sx = Scale().x * k, sy = Scale().y * k;
+    const float x = Position().x * k, y = Position().y * k;
+    pixelExact_ = sx == 1 && sy == 1 && rotation_ == 0 && x == std::floor(x) && y == std::floor(y);
     TMatrix m = TMatrix::identity();
     m[0] = {c * sx, -s * sx, 0, 0};
     m[1] = {s * sy, c * sy, 0, 0};
-    m[3] = {Position().x * k, Position().y * k, Position().z, 1};
+    m[3] = {x, y, Position().z, 1};
     return m * pixelToDeviceMatrix(rci);
 }
 

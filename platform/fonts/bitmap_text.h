@@ -39,6 +39,14 @@ public:
     const std::vector<TGlyphQuad>& Quads();
 
 protected:
+    // Whether the letters are drawn one window pixel per glyph pixel on whole
+    // pixels, where the glyph quads need no filtering margin (which saves the
+    // rasteriser a good share of each small letter).
+    virtual bool drawnPixelExact() const { return false; }
+
+public:
+
+protected:
     void notifyFreed(TComponent* freed) override;
     // Draws the quads in the loaded frame with the font's texture, blended
     // and tinted; `cullBack` leaves the letters' back side undrawn.
@@ -64,6 +72,7 @@ private:
     const TGLCustomBitmapFont* laidOutFont_ = nullptr;
     uint64_t laidOutRevision_ = 0;
     bool layoutValid_ = false;
+    bool laidOutExact_ = false;
 };
 
 // Starts Position.x pixels from the left and Position.y pixels from the top
@@ -81,6 +90,7 @@ public:
 
     TMatrix OverlayModelView(const TGLRenderContextInfo& rci) const override;
     void BuildList(TGLRenderContextInfo& rci) override;
+    bool drawnPixelExact() const override { return pixelExact_; }
     // HUD texts of one font draw in runs: scores and labels come by the
     // hundred.
     const void* BatchKey() const override { return BitmapFont(); }
@@ -89,6 +99,7 @@ public:
 
 private:
     float rotation_ = 0;
+    mutable bool pixelExact_ = false;  // of the frame being drawn, set by OverlayModelView
 };
 
 enum class TFlatTextOption { ftoTwoSided };

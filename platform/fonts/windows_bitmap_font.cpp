@@ -61,11 +61,16 @@ std::string TGLWindowsBitmapFont::SetFontName(const std::string& name) {
     return found.substitution;
 }
 
-bool TGLWindowsBitmapFont::GlyphInk(int code, int width, int& x0, int& y0, int& x1, int& y1) {
+bool TGLWindowsBitmapFont::GlyphInk(int code, int width, bool margin, int& x0, int& y0, int& x1, int& y1) {
     prepareGlyphs();
     if (code < 0 || code > 255) return false;
     const Ink& k = ink_[size_t(code)];
-    x0 = k.x0, y0 = k.y0, x1 = std::min<int>(k.x1, width), y1 = k.y1;
+    if (k.x1 <= k.x0 || k.y1 <= k.y0) return false;
+    const int m = margin ? 1 : 0;
+    x0 = std::max(k.x0 - m, 0);
+    y0 = std::max(k.y0 - m, 0);
+    x1 = std::min({k.x1 + m, width, CharWidth()});
+    y1 = std::min(k.y1 + m, CharHeight());
     return x1 > x0 && y1 > y0;
 }
 
@@ -138,12 +143,11 @@ void TGLWindowsBitmapFont::prepareGlyphs() {
             const int ox = (g % perRow) * cellW + face->glyph->bitmap_left;
             const int oy = (g / perRow) * cellH + ascentPx - face->glyph->bitmap_top;
             const int cellX0 = (g % perRow) * cellW, cellY0 = (g / perRow) * cellH;
-            // One pixel of margin keeps the edge texels' filtering.
             Ink& k = ink_[size_t(c)];
-            k.x0 = int16_t(std::clamp(ox - cellX0 - 1, 0, cellW));
-            k.y0 = int16_t(std::clamp(oy - cellY0 - 1, 0, cellH));
-            k.x1 = int16_t(std::clamp(ox - cellX0 + int(bm.width) + 1, 0, cellW));
-            k.y1 = int16_t(std::clamp(oy - cellY0 + int(bm.rows) + 1, 0, cellH));
+            k.x0 = int16_t(std::clamp(ox - cellX0, 0, cellW));
+            k.y0 = int16_t(std::clamp(oy - cellY0, 0, cellH));
+            k.x1 = int16_t(std::clamp(ox - cellX0 + int(bm.width), 0, cellW));
+            k.y1 = int16_t(std::clamp(oy - cellY0 + int(bm.rows), 0, cellH));
             for (unsigned row = 0; row < bm.rows; ++row)
                 for (unsigned col = 0; col < bm.width; ++col) {
                     const int x = ox + int(col), y = oy + int(row);

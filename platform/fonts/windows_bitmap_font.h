@@ -37,8 +37,9 @@ public:
     std::string SetFontName(const std::string& name);
 
     int CharacterWidth(int code) override;
-    // The rendered glyph's pixels, with one pixel around them for filtering.
-    bool GlyphInk(int code, int width, int& x0, int& y0, int& x1, int& y1) override;
+    // The rendered glyph's pixels (and the margin around them, clipped to
+    // the cell).
+    bool GlyphInk(int code, int width, bool margin, int& x0, int& y0, int& x1, int& y1) override;
 
     // Character heights are kept within 1..kMaxPixelHeight, so that one
     // font's glyph picture stays within a few megabytes.

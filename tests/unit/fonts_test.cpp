@@ -179,6 +179,42 @@ TEST(WindowsBitmapFont, GlyphsAreWhiteOnTransparent) {
     EXPECT_GT(dark, bright);
 }
 
+TEST(WindowsBitmapFont, QuadsCoverTheInkedPixels) {
+    TGLWindowsBitmapFont f(nullptr);
+    f.SetFontHeight(-20);
+    f.SetFontName("Arial");
+    std::vector<TGlyphQuad> tight, loose;
+    f.LayOut("i.", tight, false);
+    f.LayOut("i.", loose, true);
+    ASSERT_EQ(tight.size(), 2u);
+    ASSERT_EQ(loose.size(), 2u);
+    const TPicture& p = f.Glyphs();
+    for (size_t i = 0; i < 2; ++i) {
+        // Narrower and shorter than the cell; the margin adds a texel a side.
+        EXPECT_LT(tight[i].x1 - tight[i].x0, f.CharacterWidth(i ? '.' : 'i'));
+        EXPECT_LT(tight[i].y1 - tight[i].y0, f.CharHeight());
+        EXPECT_LE(loose[i].x0, tight[i].x0);
+        EXPECT_GE(loose[i].x0, tight[i].x0 - 1);
+        EXPECT_GE(loose[i].y1, tight[i].y1);
+        EXPECT_LE(loose[i].y1, tight[i].y1 + 1);
+    }
+    // Every inked texel of the '.' cell lies inside its tight quad.
+    const TGlyphQuad& q = tight[1];
+    const int cellX = int(q.s0 * p.Width + 0.5f) - int(q.x0 - float(f.CharacterWidth('i') + f.HSpace()));
+    const int cellY = int(q.t0 * p.Height + 0.5f) - int(q.y0);
+    int outside = 0, inked = 0;
+    for (int y = 0; y < f.CharHeight(); ++y)
+        for (int x = 0; x < f.CharacterWidth('.'); ++x) {
+            const float gx = float(x + f.CharacterWidth('i') + f.HSpace()), gy = float(y);
+            const bool inside = gx >= q.x0 && gx < q.x1 && gy >= q.y0 && gy < q.y1;
+            const uint8_t v = p.RGBA[(size_t(cellY + y) * size_t(p.Width) + size_t(cellX + x)) * 4];
+            if (v && !inside) ++outside;
+            if (v && inside) ++inked;
+        }
+    EXPECT_GT(inked, 3);
+    EXPECT_EQ(outside, 0);
+}
+
 TEST(WindowsBitmapFont, UnknownFamiliesFallBack) {
     TGLWindowsBitmapFont f(nullptr);
     const std::string used = f.SetFontName("Nonexistent Family 42");
