@@ -23,6 +23,9 @@ struct TGLRenderContextInfo {
     TAffineVector cameraPosition{0, 0, 0};
     TAffineVector cameraDirection{0, 0, -1};
     int viewportWidth = 0, viewportHeight = 0;
+    // The resolution the frame is rendered at; window-pixel objects (HUD
+    // sprites and texts) scale by renderDPI / 96.
+    float renderDPI = 96;
     bool selecting = false;  // picking pass: no materials, names pushed per object
     bool ignoreMaterials = false;
     // Set while the pass has saved the client state and enabled the vertex,

@@ -8,6 +8,7 @@
 
 #include "platform/render/gl.h"
 #include "platform/render/material_state.h"
+#include "platform/render/overlay.h"
 #include "platform/scene/custom_scene_object.h"
 #include "platform/scene/light_source.h"
 #include "platform/scene/object_effects.h"
@@ -54,6 +55,16 @@ TGLCustomSceneObject* asCustom(TGLBaseSceneObject& obj) {
 
 TGLSceneObject* asStockSolid(TGLBaseSceneObject& obj) {
     static CastCache<TGLSceneObject> cache;
+    return cache(obj);
+}
+
+TGLOverlayDrawing* asOverlay(TGLBaseSceneObject& obj) {
+    static CastCache<TGLOverlayDrawing> cache;
+    return cache(obj);
+}
+
+TGLBatchedDrawing* asBatched(TGLBaseSceneObject& obj) {
+    static CastCache<TGLBatchedDrawing> cache;
     return cache(obj);
 }
 
@@ -104,6 +115,38 @@ private:
     std::vector<TGLBaseSceneObject*>* list_;
 };
 
+// The quad batch, kept from frame to frame like the lists above so that a
+// run of thousands of sprites or texts reuses its arrays instead of growing
+// them again every frame; a nested pass takes one of its own.
+struct ScratchBatches {
+    std::deque<TQuadBatch> batches;
+    size_t inUse = 0;
+};
+ScratchBatches& scratchBatches() {
+    static ScratchBatches s;
+    return s;
+}
+
+class ScratchBatch {
+public:
+    ScratchBatch() : s_(scratchBatches()) {
+        if (s_.inUse == s_.batches.size()) s_.batches.emplace_back();
+        batch_ = &s_.batches[s_.inUse++];
+        batch_->clear();
+    }
+    ~ScratchBatch() {
+        batch_->clear();
+        --s_.inUse;
+    }
+    ScratchBatch(const ScratchBatch&) = delete;
+    ScratchBatch& operator=(const ScratchBatch&) = delete;
+    TQuadBatch& get() { return *batch_; }
+
+private:
+    ScratchBatches& s_;
+    TQuadBatch* batch_;
+};
+
 struct Pass {
     TGLRenderContextInfo& rci;
     TGLObjectsSorting sorting;
@@ -117,6 +160,15 @@ struct Pass {
     TMatrix pickProjection;
     bool batchMaterials;
     TMaterialStateRun run;
+    // Overlays met on the walk, drawn after it (none while picking).
+    std::vector<TGLBaseSceneObject*> overlays{};
+    // The open run of batched objects: its key, and the material applied
+    // for it.
+    ScratchBatch scratchBatch{};
+    TQuadBatch& batch = scratchBatch.get();
+    const void* batchKey = nullptr;
+    TGLMaterial* batchMaterial = nullptr;
+    TGLBatchedDrawing* batchFirst = nullptr;
 
     // The largest scale the model-view applies, for the bounding radius.
     static float maxScale(const TMatrix& m) {
@@ -149,7 +201,20 @@ struct Pass {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         rci.geometryArraysReady = true;
     }
+    void endBatch() {
+        if (!batchKey) return;
+        batchKey = nullptr;
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        do {
+            glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT);
+            if (batchFirst->PrepareBatchState()) batch.draw();
+            glPopAttrib();
+        } while (unApplyMaterial(*batchMaterial, rci));
+        batch.clear();
+    }
     void endRuns() {
+        endBatch();
         run.end();
         if (!rci.geometryArraysReady) return;
         glPopClientAttrib();
@@ -157,6 +222,20 @@ struct Pass {
     }
 
     void drawOne(TGLBaseSceneObject& obj, TGLCustomSceneObject* custom, const TMatrix& mv) {
+        if (custom && !names && batchMaterials)
+            if (TGLBatchedDrawing* batched = asBatched(obj))
+                if (const void* key = batched->BatchKey()) {
+                    if (key != batchKey) {
+                        endRuns();
+                        applyMaterial(custom->Material, rci);
+                        batchKey = key;
+                        batchMaterial = &custom->Material;
+                        batchFirst = batched;
+                    }
+                    batched->AppendToBatch(batch, mv);
+                    return;
+                }
+        endBatch();
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(mv.data());
         if (names) {
@@ -193,6 +272,11 @@ struct Pass {
     void draw(TGLBaseSceneObject& obj, TGLCustomSceneObject* custom, const TMatrix& parentMv) {
         if (!obj.Visible) return;
         const TMatrix mv = obj.RenderModelView(parentMv, rci);
+        if (asOverlay(obj)) {
+            if (!rci.selecting) overlays.push_back(&obj);
+            drawChildren(obj, mv);
+            return;
+        }
         bool outOfView = false, outOfPick = false;
         culled(obj, mv, outOfView, outOfPick);
         if (outOfView && cullHierarchical) return;
@@ -381,6 +465,30 @@ bool sphereInFrustum(const TMatrix& p, const TAffineVector& c, float radius) {
     return TFrustumPlanes(p).holds(c, radius);
 }
 
+namespace {
+
+// Window-pixel objects go over the finished scene, in the order the walk met
+// them, through an identity projection (their model-view matrices reach
+// device coordinates themselves).
+void drawOverlays(Pass& pass) {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glPushAttrib(GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    {
+        RunGuard guard{pass};
+        for (TGLBaseSceneObject* obj : pass.overlays)
+            pass.drawOne(*obj, asCustom(*obj), asOverlay(*obj)->OverlayModelView(pass.rci));
+    }
+    glPopAttrib();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+}
+
+}  // namespace
+
 void renderScene(TGLScene& scene, TGLRenderContextInfo& rci, const TRenderPassSettings& settings,
                  std::vector<TGLBaseSceneObject*>* selectionNames) {
     rci.scene = &scene;
@@ -419,6 +527,7 @@ void renderScene(TGLScene& scene, TGLRenderContextInfo& rci, const TRenderPassSe
         RunGuard guard{pass};
         pass.drawChildren(scene.Objects(), rci.modelViewMatrix);
     }
+    if (!pass.overlays.empty()) drawOverlays(pass);
     if (selectionNames) glPopName();
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(rci.modelViewMatrix.data());

@@ -91,6 +91,7 @@ void TGLSceneBuffer::drawFrame(TRenderTarget& target, int width, int height, flo
         rci.camera = cam;
         rci.buffer = this;
         rci.target = &target;
+        rci.renderDPI = dpi;
         if (record) {
             projection_ = rci.projectionMatrix;
             modelView_ = rci.modelViewMatrix;
