@@ -52,3 +52,21 @@ if(TORVANE_TESTS AND NOT WIN32)
             ${CMAKE_CURRENT_BINARY_DIR}/install_test ${CMAKE_C_COMPILER} "${TORVANE_HOST_FLAGS}")
   set_tests_properties(install_found_by_pkgconfig_and_cmake PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endif()
+
+# The Windows release folder as scripts/release_windows.sh makes it from this
+# build, checked by a host built from the folder alone and run under Wine.
+if(TORVANE_TESTS AND WIN32)
+  find_program(WINE wine)
+  if(WINE)
+    add_test(NAME release_folder
+      COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/release_windows.sh --build-dir ${CMAKE_BINARY_DIR}
+              --out ${CMAKE_BINARY_DIR}/release_test)
+    set_tests_properties(release_folder PROPERTIES PASS_REGULAR_EXPRESSION "ok: torvane [0-9.]+ from the release folder")
+    # The install, found by pkg-config and by find_package from cross-built hosts.
+    add_test(NAME install_found_by_pkgconfig_and_cmake
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh ${CMAKE_BINARY_DIR}
+              ${CMAKE_CURRENT_BINARY_DIR}/install_test ${CMAKE_C_COMPILER} "-static-libgcc" ${CMAKE_TOOLCHAIN_FILE} ${WINE})
+    set_tests_properties(install_found_by_pkgconfig_and_cmake PROPERTIES
+      ENVIRONMENT "WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+  endif()
+endif()

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and builds the tiny host against it
 # twice, as users do: with pkg-config, and with find_package(torvane).
-# usage: install_test.sh BUILD_DIR WORK_DIR C_COMPILER [EXTRA_C_FLAGS]
+# usage: install_test.sh BUILD_DIR WORK_DIR C_COMPILER [EXTRA_C_FLAGS [TOOLCHAIN_FILE RUNNER]]
+# With a toolchain file (the Windows build) the hosts are cross-built and run
+# by RUNNER (wine), with the installed DLL beside them as Windows finds it.
 set -euo pipefail
-build=$1 work=$2 cc=$3 flags=${4:-}
+build=$1 work=$2 cc=$3 flags=${4:-} toolchain=${5:-} runner=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 mkdir -p "$work"
@@ -29,12 +31,24 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 [ "$(pkg-config --modversion torvane)" = "$(sed -n 's/#define TORVANE_VERSION_STRING "\(.*\)"/\1/p' "$prefix/include/torvane.h")" ]
 # shellcheck disable=SC2046,SC2086
 "$cc" $flags -o "$work/host_pkgconfig" "$here/host/host.c" $(pkg-config --cflags --libs torvane)
-LD_LIBRARY_PATH=$libdir "$work/host_pkgconfig"
+if [ -n "$runner" ]; then
+  cp "$prefix/bin/torvane.dll" "$work/"
+  (cd "$work" && $runner ./host_pkgconfig.exe)
+else
+  LD_LIBRARY_PATH=$libdir "$work/host_pkgconfig"
+fi
 
 echo "== find_package(torvane)"
+cross=()  # a cross toolchain searches its own root only: name the package folder
+[ -z "$toolchain" ] || cross=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -Dtorvane_DIR="$libdir/cmake/torvane")
 cmake -S "$here/host" -B "$work/cmake_host" -G Ninja -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="$flags" \
-      -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_PREFIX_PATH="$prefix" >"$work/cmake_host.log"
+      -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_PREFIX_PATH="$prefix" "${cross[@]}" >"$work/cmake_host.log"
 cmake --build "$work/cmake_host" >>"$work/cmake_host.log"
-# The imported target's full path gives the host its run path: no LD_LIBRARY_PATH.
-"$work/cmake_host/host"
+if [ -n "$runner" ]; then
+  cp "$prefix/bin/torvane.dll" "$work/cmake_host/"
+  (cd "$work/cmake_host" && $runner ./host.exe)
+else
+  # The imported target's full path gives the host its run path: no LD_LIBRARY_PATH.
+  "$work/cmake_host/host"
+fi
 echo "both hosts built and ran"
