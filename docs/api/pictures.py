@@ -23,6 +23,7 @@ from pathlib import Path
 
 import torvane as tv
 
+sys.dont_write_bytecode = True  # the scenes and helpers live in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
 import bmp_to_png  # noqa: E402
 

@@ -31,6 +31,7 @@ SUMMARY = "Python binding of the torvane 3D engine's C interface"
 
 
 def _generator():
+    sys.dont_write_bytecode = True  # leave no cache files in the source tree
     path = ROOT / "scripts" / "gen_exports.py"
     if not path.exists():
         raise RuntimeError(f"{path} is missing: the binding is built from a torvane source tree")
