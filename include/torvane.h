@@ -42,8 +42,7 @@
      text    a null-terminated 8-bit string, copied before use; a null pointer is an empty text
 
    Results:
-     real    setters and actions return 1, creators the new object's handle, getters their value; 0
-             on failure
+     real    setters and actions give 1, creators the new handle, getters their value; 0 on failure
      text    a pointer into engine-owned text, never null (copy it before the next call); empty on
              failure
 
