@@ -61,6 +61,31 @@ def failures(e):
     return out
 
 
+# Sample values for a generated call, by argument kind; handles are named
+# after the argument (a host holds them in variables).
+SAMPLES = {"int": "1", "single": "1.5", "real": "1.0", "colour": "0x00FF00", "alpha": "0.5", "flag": "1",
+           "mode": "0", "index": "0", "parent": "0"}
+TEXT_SAMPLES = {"fileName": '"models/ship.obj"', "paths": '"textures"'}
+
+
+def sample_call(e, python=False):
+    args = []
+    for a in e["arguments"]:
+        k, n = a["kind"], a["name"]
+        if k == "handle":
+            args.append(n)
+        elif k == "text":
+            args.append(TEXT_SAMPLES.get(n, '"stone"'))
+        elif n in ("width", "height"):
+            args.append("640" if n == "width" else "480")
+        else:
+            args.append(SAMPLES[k])
+    call = f"{'tv.' if python else ''}{e['name']}({', '.join(args)})"
+    if e["result"] == "text":
+        return f"text = {call}" if python else f"const char* text = {call};"
+    return f"result = {call}" if python else f"double result = {call};"
+
+
 def export_entry(e, kinds, prose):
     lines = [f"### {e['name']}", "", "```c", c_signature(e), "```", "", e["description"], ""]
     if e["arguments"]:
@@ -74,6 +99,8 @@ def export_entry(e, kinds, prose):
     extra = prose.get(e["name"], "")
     if extra:
         lines += [extra, ""]
+    if "```" not in extra:
+        lines += ["```c", sample_call(e), "```", "", "```python", sample_call(e, python=True), "```", ""]
     fails = failures(e)
     if fails:
         lines.append("Fails (returns " + ("an empty text" if e["result"] == "text" else "0") +
