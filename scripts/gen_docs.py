@@ -79,7 +79,7 @@ def sample_call(e, python=False):
         elif n in ("width", "height"):
             args.append("640" if n == "width" else "480")
         else:
-            args.append(SAMPLES[k])
+            args.append(SAMPLES.get(k, "1"))
     call = f"{'tv.' if python else ''}{e['name']}({', '.join(args)})"
     if e["result"] == "text":
         return f"text = {call}" if python else f"const char* text = {call};"

@@ -185,7 +185,8 @@ def conventions(rows):
         out += wrap(p, 100, "   ", "   ") + [""]
     out.append("   Argument kinds (the names of the parameters say what each one is):")
     width = max(len(k) for k in KIND_MEANINGS)
-    for kind, meaning in KIND_MEANINGS.items():
+    for kind in list(KIND_MEANINGS) + sorted(used - set(KIND_MEANINGS)):
+        meaning = KIND_MEANINGS.get(kind, "a real, read as the export's description says")
         if kind in used:
             out += wrap(meaning, 100, f"     {kind:<{width}}  ", " " * (width + 7))
     out.append("")
@@ -222,8 +223,9 @@ def api_json(rows, version=None):
         "conventions": {
             "callingConvention": "stdcall on 32-bit Windows with undecorated names; the C convention elsewhere",
             "argumentKinds": {k: {"c": "const char*" if k == "text" else "double",
-                                  "bytes": 4 if k == "text" else 8, "meaning": m}
-                              for k, m in KIND_MEANINGS.items()},
+                                  "bytes": 4 if k == "text" else 8,
+                                  "meaning": KIND_MEANINGS.get(k, "a real, read as the export's description says")}
+                              for k in list(KIND_MEANINGS) + sorted(NUMERIC - set(KIND_MEANINGS))},
             "resultKinds": {k: {"c": "const char*" if k == "text" else "double", "meaning": m}
                             for k, m in RESULT_MEANINGS.items()},
             "lastError": "EngineGetLastError",
