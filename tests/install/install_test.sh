@@ -36,6 +36,12 @@ if [ -n "$runner" ]; then
   (cd "$work" && $runner ./host_pkgconfig.exe)
 else
   LD_LIBRARY_PATH=$libdir "$work/host_pkgconfig"
+  # The getting-started page's first host, exactly as the page gives it.
+  sed -n '/^\/\* first\.c/,/^```$/p' "$here/../../docs/getting-started.md" | sed '$d' >"$work/first.c"
+  # shellcheck disable=SC2046,SC2086
+  "$cc" $flags -o "$work/first" "$work/first.c" $(pkg-config --cflags --libs torvane)
+  (cd "$work" && LD_LIBRARY_PATH=$libdir ./first && [ -s first.bmp ])
+  echo "ok   the getting-started host builds, runs and saves its picture"
 fi
 
 echo "== find_package(torvane)"
