@@ -3,13 +3,15 @@
 //
 //   modelview MODEL                    a window: drag with the left button to
 //                                      orbit, wheel or +/- to zoom, w wireframe,
-//                                      l list, a next animation, r reset, q quit
+//                                      l list, a next animation, r reset, s save
+//                                      the view as PREFIX-N.bmp, q quit
 //   modelview --shot OUT.bmp MODEL     one picture, no window (for scripts and
 //                                      bug reports)
 //   modelview --list MODEL             print mesh objects, face groups,
 //                                      materials and triangle counts
-// Options: --size WxH, --turn DEGREES, --pitch DEGREES (the view of a shot),
-// --wireframe, --frames N (close the window after N frames).
+// Options: --size WxH, --turn DEGREES, --pitch DEGREES (the first view),
+// --wireframe, --frames N (close the window after N frames), --save PREFIX
+// (where s saves; default "modelview").
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +28,7 @@
 namespace {
 
 struct Options {
-    std::string model, shot;
+    std::string model, shot, save = "modelview";
     bool list = false, wireframe = false;
     int width = 800, height = 600, frames = -1;
     float turn = 0, pitch = 0;
@@ -35,7 +37,7 @@ struct Options {
 int usage() {
     std::fprintf(stderr,
                  "usage: modelview [--shot OUT.bmp | --list] [--size WxH] [--turn DEG] [--pitch DEG] [--wireframe]\n"
-                 "                 [--frames N] MODEL\n");
+                 "                 [--frames N] [--save PREFIX] MODEL\n");
     return 2;
 }
 
@@ -43,10 +45,10 @@ bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (a == "--shot") {
+        if (a == "--shot" || a == "--save") {
             const char* v = value();
             if (!v) return false;
-            o.shot = v;
+            (a == "--shot" ? o.shot : o.save) = v;
         } else if (a == "--list") {
             o.list = true;
         } else if (a == "--wireframe") {
@@ -100,9 +102,12 @@ int runWindow(modelview::ModelView& view, const Options& o) {
     viewer->SetVisible(true);
     viewer->SetParentWindow(window->handle());
     viewer->SetCamera(&view.camera());
+    view.fitView(window->width());
     viewer->Buffer().BackgroundColor = 0x302820;
     viewer->Buffer().AmbientColor = {0.25f, 0.25f, 0.25f, 1};
+    std::printf("window 0x%llx\n", window->handle());
     size_t animation = size_t(-1);
+    int saved = 0;
     auto last = std::chrono::steady_clock::now();
     for (int frame = 0; o.frames < 0 || frame < o.frames; ++frame) {
         const modelview::Input in = window->pump();
@@ -115,6 +120,13 @@ int runWindow(modelview::ModelView& view, const Options& o) {
             if (k == 'a') nextAnimation(view, animation);
             if (k == '+' || k == '=') view.zoom(0.9f);
             if (k == '-') view.zoom(1.1f);
+            if (k == 's') {
+                // What the window shows, at its size, as a picture.
+                const std::string name = o.save + "-" + std::to_string(++saved) + ".bmp";
+                tv::TPicture picture = viewer->Buffer().renderToPicture(window->width(), window->height(), tv::kScreenDpi);
+                tv::savePicture(picture, name, tv::TPictureFormat::bmp);
+                std::printf("saved %s\n", name.c_str());
+            }
             if (k == 'r') {
                 view.camera().SetPosition({1.4f, 1.1f, 2.6f});
                 view.zoom(1);
@@ -124,6 +136,7 @@ int runWindow(modelview::ModelView& view, const Options& o) {
         if (in.resized) {
             viewer->SetWidth(window->width());
             viewer->SetHeight(window->height());
+            view.fitView(window->width());
         }
         if (in.dragX || in.dragY) view.orbit(float(in.dragY) * 0.5f, float(in.dragX) * 0.5f);
         for (int n = 0; n < in.wheel; ++n) view.zoom(0.9f);
@@ -145,6 +158,8 @@ int runWindow(modelview::ModelView& view, const Options& o) {
 
 int main(int argc, char** argv) {
     Options o;
+    // Line by line even into a pipe: scripts read what the window reports.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!parse(argc, argv, o) || (o.list && !o.shot.empty())) return usage();
     try {
         modelview::ModelView view;

@@ -15,9 +15,10 @@
 
 namespace modelview {
 
-// Switches the polygon mode for everything drawn after it. It is the root's
-// first child, so the whole model follows it; the mode is context state that
-// nothing else in a frame sets.
+// Switches the polygon mode for what is drawn between the root's first
+// child (on = the wireframe setting) and its last (always fill), so the model
+// follows the setting and the engine's own drawing after the scene (resolving
+// and presenting the frame) never sees lines.
 class WireframeSwitch : public tv::TGLBaseSceneObject {
 public:
     using tv::TGLBaseSceneObject::TGLBaseSceneObject;
@@ -33,7 +34,7 @@ ModelView::ModelView() : scene_(std::make_unique<tv::TGLScene>(nullptr)) {
     camera_ = new tv::TGLCamera(scene_.get());
     scene_->Objects().AddChild(camera_);
     camera_->SetTargetObject(target_);
-    camera_->SetFocalLength(150);
+    camera_->SetFocalLength(kFocalLength);
     // A head lamp beside the camera lights whatever side the orbit shows; a
     // dimmer light from above keeps the tops and the far sides from going flat.
     auto* key = new tv::TGLLightSource(scene_.get());
@@ -67,6 +68,8 @@ void ModelView::load(const std::string& fileName) {
         kind_ = kind.name;
         break;
     }
+    auto* fill = new WireframeSwitch(scene_.get());  // stays off: back to filled polygons
+    scene_->Objects().AddChild(fill);
     frameModel();
 }
 
@@ -153,6 +156,12 @@ void ModelView::zoom(float ratio) {
     if (d > 0) camera_->AdjustDistanceToTarget(next / d);
 }
 
+void ModelView::fitView(int width) {
+    // The field of view narrows as the viewport widens at a given focal
+    // length; scaling the focal length with the width keeps the framing.
+    camera_->SetFocalLength(kFocalLength * float(std::max(width, 1)) / float(kReferenceWidth));
+}
+
 void ModelView::setWireframe(bool on) {
     wireframe_ = on;
     switch_->on = on;
@@ -170,9 +179,8 @@ tv::TPicture ModelView::shot(int width, int height) {
         offscreen_->AmbientColor = {0.25f, 0.25f, 0.25f, 1};
     }
     offscreen_->setViewportSize(width, height);
-    // The resolution grows with the picture, so that a picture of any size
-    // frames the model as a window of the reference width does.
-    return offscreen_->renderToPicture(width, height, tv::kScreenDpi * float(width) / float(kReferenceWidth));
+    fitView(width);
+    return offscreen_->renderToPicture(width, height, tv::kScreenDpi);
 }
 
 }  // namespace modelview

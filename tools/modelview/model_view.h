@@ -28,8 +28,10 @@ public:
     virtual void play(size_t index) = 0;
 };
 
-// The window width a shot's framing matches.
+// The focal length that frames a model (scaled to a radius of 1) in a view
+// of the reference width; other widths scale it.
 inline constexpr int kReferenceWidth = 800;
+inline constexpr float kFocalLength = 150;
 
 class ModelView {
 public:
@@ -47,6 +49,8 @@ public:
 
     void orbit(float pitchDegrees, float turnDegrees);
     void zoom(float ratio);  // below 1 comes closer
+    // Keeps the framing of a view `width` pixels wide as at the reference width.
+    void fitView(int width);
     void setWireframe(bool on);
     bool wireframe() const { return wireframe_; }
     Animations* animations() { return animations_.get(); }
