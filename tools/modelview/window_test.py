@@ -60,7 +60,9 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
     prefix = work / "view"
-    proc = subprocess.Popen(args.viewer + ["--size", "320x240", "--save", str(prefix), str(MODEL)],
+    wine = Path(args.viewer[0]).name.startswith("wine")
+    host = (lambda p: "Z:" + str(p)) if wine else str  # Wine sees the Linux tree as drive Z:
+    proc = subprocess.Popen(args.viewer + ["--size", "320x240", "--save", host(prefix), host(MODEL)],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     lines = queue.Queue()
     threading.Thread(target=lambda: [lines.put(l.rstrip("\n")) for l in proc.stdout], daemon=True).start()
@@ -83,8 +85,15 @@ def main():
         line = wait_for("window ")
         if not check(line is not None, "the window opens and names itself"):
             return
-        window = int(line.split()[1], 16)
         time.sleep(1)
+        if wine:
+            # The handle printed is the Win32 one; the X window is found by its title.
+            found = subprocess.run(["xdotool", "search", "--name", "^modelview - "], capture_output=True, text=True)
+            if not check(found.stdout.split() != [], "Wine's X window for it is found"):
+                return
+            window = int(found.stdout.split()[-1])
+        else:
+            window = int(line.split()[1], 16)
         # Real input goes to the window under the pointer: put it over the model.
         xdo("windowraise", window)
         xdo("mousemove", "--window", window, 160, 120)
@@ -115,7 +124,8 @@ def main():
             pass
         check(proc.returncode == 0, f"q closes the window (exit {proc.returncode})")
         if first and second:
-            a, b = covered(first.split()[1]), covered(second.split()[1])
+            local = (lambda n: n[2:] if n.startswith("Z:") else n)
+            a, b = covered(local(first.split()[1])), covered(local(second.split()[1]))
             check(len(a) == len(b) == 320 * 240, "both pictures are the window's size, 320 x 240")
             changed = sum(x != y for x, y in zip(a, b)) / len(a)
             check(changed > 0.05, f"the drag, the wheel and w changed what the window shows ({changed:.0%} of pixels)")
