@@ -1,15 +1,17 @@
 /* The demo host: drives torvane only through its exported functions, as a
-   scripting host does. It packs a texture into a PAK archive, builds a lit,
-   textured scene of primitives inside a window of its own, orbits the camera
-   around it for a few seconds and saves the last frame as a BMP picture.
-   Without a display it renders the same scene off screen through the camera
-   into a texture and saves that instead.
+   scripting host does. It builds a scene from the parts in demo/parts.inc
+   (one per family: lights, materials from a PAK archive, primitives, a model
+   file), shows it in a window of its own while the camera orbits it for a
+   few seconds, and saves the last frame as a BMP picture. Without a display
+   it renders the same frames off screen through the camera and saves the
+   last one instead.
 
    Usage: torvane_demo [seconds] [picture.bmp] */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "demo/demo.h"
 #include "torvane.h"
 
 #ifdef _WIN32
@@ -20,7 +22,7 @@
 
 static int failures = 0;
 
-static double check(const char* what, double result) {
+double demoCheck(const char* what, double result) {
     if (result == 0) {
         printf("  %-34s failed: %s\n", what, EngineGetLastError());
         ++failures;
@@ -28,58 +30,11 @@ static double check(const char* what, double result) {
     return result;
 }
 
-static void put32(unsigned char* p, int v) {
-    p[0] = (unsigned char)v;
-    p[1] = (unsigned char)(v >> 8);
-    p[2] = (unsigned char)(v >> 16);
-    p[3] = (unsigned char)(v >> 24);
-}
-
-/* A 64 x 64 24-bit checkerboard BMP, in memory. */
-static int makeChecker(unsigned char* out) {
-    const int w = 64, h = 64, row = w * 3, size = 54 + row * h;
-    int x, y;
-    memset(out, 0, 54);
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(out + 2, size);
-    put32(out + 10, 54);
-    put32(out + 14, 40);
-    put32(out + 18, w);
-    put32(out + 22, h);
-    out[26] = 1;
-    out[28] = 24;
-    put32(out + 34, row * h);
-    for (y = 0; y < h; ++y)
-        for (x = 0; x < w; ++x) {
-            unsigned char* p = out + 54 + y * row + x * 3;
-            int light = ((x / 8) + (y / 8)) % 2;
-            p[0] = light ? 40 : 200;  /* blue */
-            p[1] = light ? 200 : 120; /* green */
-            p[2] = light ? 255 : 30;  /* red */
-        }
-    return size;
-}
-
-/* An archive holding the texture as "textures/checker.bmp". */
-static int writeArchive(const char* path) {
-    static unsigned char picture[54 + 64 * 64 * 3];
-    unsigned char header[12], entry[128];
-    int pictureSize = makeChecker(picture);
-    FILE* f = fopen(path, "wb");
-    if (!f) return 0;
-    memcpy(header, "PACK", 4);
-    put32(header + 4, 12 + pictureSize);
-    put32(header + 8, 128);
-    memset(entry, 0, sizeof entry);
-    strcpy((char*)entry, "textures/checker.bmp");
-    put32(entry + 120, 12);
-    put32(entry + 124, pictureSize);
-    fwrite(header, 1, sizeof header, f);
-    fwrite(picture, 1, (size_t)pictureSize, f);
-    fwrite(entry, 1, sizeof entry, f);
-    return fclose(f) == 0;
-}
+static const DemoPart* const parts[] = {
+#define DEMO_PART(name) &demo_##name,
+#include "parts.inc"
+#undef DEMO_PART
+};
 
 /* --- the host's own window ------------------------------------------------ */
 #ifdef _WIN32
@@ -133,87 +88,69 @@ static void closeWindow(void) {
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? atof(argv[1]) : 3.0;
     const char* picture = argc > 2 ? argv[2] : "torvane-demo.bmp";
-    const char* archive = "torvane-demo.pak";
-    const int width = 640, height = 480;
-    double library, camera, target, light, cube, sphere, torus, plane, viewer = 0, window;
-    int frame, frames = (int)(seconds * 60);
+    const int frames = seconds > 0 && seconds < 3600 ? (int)(seconds * 60) : 180;
+    DemoScene scene;
+    double window;
+    size_t p;
+    int frame;
 
-    printf("torvane demo host\n");
-    check("EngineCreate", EngineCreate());
-    if (!writeArchive(archive)) {
-        printf("could not write %s\n", archive);
-        return 1;
-    }
-    check("SetPakArchive", SetPakArchive(archive, 0));
+    printf("torvane demo host, library %s\n", EngineGetVersion());
+    memset(&scene, 0, sizeof scene);
+    scene.width = 640;
+    scene.height = 480;
+    scene.folder = ".";
+    demoCheck("EngineCreate", EngineCreate());
+    scene.library = demoCheck("MaterialLibraryCreate", MaterialLibraryCreate());
+    demoCheck("MaterialLibraryActivate", MaterialLibraryActivate(scene.library));
+    scene.target = demoCheck("DummycubeCreate", DummycubeCreate(0));
+    scene.camera = demoCheck("CameraCreate", CameraCreate(0));
+    demoCheck("ObjectSetPosition camera", ObjectSetPosition(scene.camera, 0, 3, 8));
+    demoCheck("CameraSetTargetObject", CameraSetTargetObject(scene.camera, scene.target));
 
-    /* Materials: a texture from inside the archive, and two plain colours. */
-    library = check("MaterialLibraryCreate", MaterialLibraryCreate());
-    check("MaterialLibraryActivate", MaterialLibraryActivate(library));
-    check("MaterialCreate checker", MaterialCreate("checker", "textures/checker.bmp"));
-    check("MaterialCreate gold", MaterialCreate("gold", ""));
-    check("MaterialSetShininess", MaterialSetShininess("gold", 64));
-    check("MaterialSetSpecularColor", MaterialSetSpecularColor("gold", 0xFFFFFF));
-
-    /* The scene: primitives around a target the camera orbits. */
-    target = check("DummycubeCreate", DummycubeCreate(0));
-    cube = check("CubeCreate", CubeCreate(1.5, 1.5, 1.5, 0));
-    check("ObjectSetMaterial cube", ObjectSetMaterial(cube, "checker"));
-    sphere = check("SphereCreate", SphereCreate(0.8, 32, 24, 0));
-    check("ObjectSetPosition sphere", ObjectSetPosition(sphere, 2.2, 0.2, 0));
-    check("ObjectSetMaterial sphere", ObjectSetMaterial(sphere, "gold"));
-    torus = check("TorusCreate", TorusCreate(0.25, 0.9, 32, 16, 0));
-    check("ObjectSetPosition torus", ObjectSetPosition(torus, -2.2, 0.2, 0));
-    plane = check("PlaneCreate", PlaneCreate(0, 8, 8, 4, 4, 0));
-    check("ObjectSetPosition plane", ObjectSetPosition(plane, 0, -1, 0));
-    check("ObjectRotate plane", ObjectRotate(plane, 90, 0, 0));
-    check("ObjectSetMaterial plane", ObjectSetMaterial(plane, "checker"));
-
-    light = check("LightCreate", LightCreate(1, 0));
-    check("ObjectSetPosition light", ObjectSetPosition(light, 4, 6, 5));
-    check("LightSetDiffuseColor", LightSetDiffuseColor(light, 0xF0F0F0));
-
-    camera = check("CameraCreate", CameraCreate(0));
-    check("ObjectSetPosition camera", ObjectSetPosition(camera, 0, 2.5, 7));
-    check("CameraSetTargetObject", CameraSetTargetObject(camera, target));
-
-    window = openWindow(width, height);
+    window = openWindow(scene.width, scene.height);
     if (window != 0) {
-        viewer = check("ViewerCreate", ViewerCreate(0, 0, width, height, window));
-        check("ViewerSetCamera", ViewerSetCamera(viewer, camera));
-        check("ViewerSetBackgroundColor", ViewerSetBackgroundColor(viewer, 0x402010));
-        check("ViewerSetAmbientColor", ViewerSetAmbientColor(viewer, 0x303030));
-        check("ViewerSetAntiAliasing", ViewerSetAntiAliasing(viewer, 2));
+        scene.viewer = demoCheck("ViewerCreate", ViewerCreate(0, 0, scene.width, scene.height, window));
+        demoCheck("ViewerSetCamera", ViewerSetCamera(scene.viewer, scene.camera));
+        demoCheck("ViewerSetBackgroundColor", ViewerSetBackgroundColor(scene.viewer, 0x402010));
+        demoCheck("ViewerSetAmbientColor", ViewerSetAmbientColor(scene.viewer, 0x383838));
+        demoCheck("ViewerSetAntiAliasing", ViewerSetAntiAliasing(scene.viewer, 2));
     } else {
         printf("  no display: rendering off screen\n");
+        demoCheck("MaterialCreate shot", MaterialCreate("shot", ""));
+    }
+
+    for (p = 0; p < sizeof parts / sizeof parts[0]; ++p) {
+        const int before = failures;
+        parts[p]->build(&scene);
+        printf("  %-12s %s\n", parts[p]->name, failures == before ? "built" : "built with failures");
     }
 
     for (frame = 0; frame < frames; ++frame) {
-        check("Update", Update(1.0 / 60.0));
-        check("CameraMoveAroundTarget", CameraMoveAroundTarget(camera, 0, 1.0));
-        check("ObjectRotate cube", ObjectRotate(cube, 0.5, 1.0, 0));
-        if (viewer) {
-            check("ViewerRender", ViewerRender(viewer));
+        demoCheck("Update", Update(1.0 / 60.0));
+        demoCheck("CameraMoveAroundTarget", CameraMoveAroundTarget(scene.camera, 0, 1.0));
+        for (p = 0; p < sizeof parts / sizeof parts[0]; ++p)
+            if (parts[p]->frame) parts[p]->frame(&scene, frame / 60.0);
+        if (scene.viewer) {
+            demoCheck("ViewerRender", ViewerRender(scene.viewer));
             pumpWindow();
         }
     }
 
     remove(picture);
-    if (viewer) {
+    if (scene.viewer) {
         printf("  centre pixel 0x%06X, %.0f frames per second\n",
-               (unsigned)ViewerGetPixelColor(viewer, width / 2, height / 2), ViewerGetFramesPerSecond(viewer));
-        printf("  picked at the centre: %s\n",
-               ViewerGetPickedObject(viewer, width / 2, height / 2) == cube ? "the cube" : "something else");
-        check("ViewerRenderToFile", ViewerRenderToFile(viewer, picture, width, height));
+               (unsigned)ViewerGetPixelColor(scene.viewer, scene.width / 2, scene.height / 2),
+               ViewerGetFramesPerSecond(scene.viewer));
+        demoCheck("ViewerRenderToFile", ViewerRenderToFile(scene.viewer, picture, scene.width, scene.height));
     } else {
-        check("MaterialCreate shot", MaterialCreate("shot", ""));
-        check("CameraCopyToTexture", CameraCopyToTexture(camera, "shot", width, height));
-        check("MaterialSaveTexture", MaterialSaveTexture("shot", picture));
+        demoCheck("CameraCopyToTexture", CameraCopyToTexture(scene.camera, "shot", scene.width, scene.height));
+        demoCheck("MaterialSaveTexture", MaterialSaveTexture("shot", picture));
     }
-    printf("  %d frames rendered, picture saved as %s\n", frames, picture);
+    printf("  %d frames rendered, last frame saved as %s\n", frames, picture);
 
-    check("EngineDestroy", EngineDestroy());
+    demoCheck("EngineDestroy", EngineDestroy());
     closeWindow();
-    remove(archive);
+    remove("torvane-demo.pak");
     printf(failures ? "demo finished with %d failures\n" : "demo finished\n", failures);
     return failures ? 1 : 0;
 }

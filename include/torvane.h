@@ -1,11 +1,56 @@
-/* torvane: the public interface. Generated from src/exports/exports.txt; do not edit. */
+/* torvane: the public interface. Generated from the export table in src/exports/ (one file per family); do not edit. */
 #ifndef TORVANE_H
 #define TORVANE_H
 
-/* Every export takes 8-byte reals and 8-bit text pointers and returns a real,
-   or for a text result a pointer that is never null. On 32-bit Windows the
-   calling convention is stdcall with undecorated names. A failed call returns
-   0 (or an empty text) and leaves its message for EngineGetLastError. */
+/* The version of the interface this header declares; EngineGetVersion returns
+   the version of the library actually loaded, as text. */
+#define TORVANE_VERSION_MAJOR 0
+#define TORVANE_VERSION_MINOR 1
+#define TORVANE_VERSION_PATCH 0
+#define TORVANE_VERSION_STRING "0.1.0"
+#define TORVANE_VERSION (TORVANE_VERSION_MAJOR * 10000 + TORVANE_VERSION_MINOR * 100 + TORVANE_VERSION_PATCH)
+
+/* Conventions
+
+   Every export takes 8-byte reals and 8-bit text pointers and returns a real, or for a text result
+   a pointer that is never null. On 32-bit Windows the calling convention is stdcall with
+   undecorated names (8 bytes of argument block per real, 4 per text).
+
+   Failures: a call that fails returns 0 (or an empty text) and leaves its message for
+   EngineGetLastError; no argument, handle or file can crash the host. What a call did before it
+   failed stays done.
+
+   Handles: objects come back as small positive numbers that name them until EngineDestroy;
+   materials are named by text within the active material library instead.
+
+   Units: angles in degrees, distances in scene units, times in seconds. Pixel positions count y
+   from the top or from the bottom edge: each export's comment says which.
+
+   Argument kinds (the names of the parameters say what each one is):
+     real    used unchanged
+     int     truncated toward zero, low 32 bits as a signed integer; NaN and reals beyond 64 bits
+             give 0
+     single  rounded to the nearest single-precision value
+     handle  an object's handle, checked for its kind on every use; 0 names no object
+     parent  the handle of the scene object to go under; 0 for the scene's root
+     flag    an integer of which only the lowest 8 bits count: non-zero is true (so 256 is false)
+     colour  an integer 0x00BBGGRR (red in the low byte); a negative value names a system colour by
+             its low byte
+     alpha   the alpha of the colour given just before it, as a single
+     mode    a code from the table in the export's description; a code that matches no row changes
+             nothing
+     index   which component of a computed vector to return: 0 X, 1 Y, 2 Z, 3 W
+     text    a null-terminated 8-bit string, copied before use; a null pointer is an empty text
+
+   Results:
+     real    setters and actions give 1, creators the new handle, getters their value; 0 on failure
+     text    a pointer into engine-owned text, never null (copy it before the next call); empty on
+             failure
+
+   Families, in this order: Engine, Viewer, Camera, Memory viewer, Depth shadows, Object, Dummy
+   cube, Primitives, Light, Sprite, Fonts and text, Freeform, Material library and materials,
+   Procedural noise materials, Shaders, Thor effects, Blur. */
+
 #if defined(_WIN32) && !defined(_WIN64)
 #define TV_CALL __stdcall
 #else
@@ -32,6 +77,7 @@ TV_API double TV_CALL SetPakArchive(const char* fileName, double unused);       
 TV_API double TV_CALL Update(double step);                                                                                                                              /* Advances the scene and the cadencer by one time step in seconds. */
 TV_API double TV_CALL TrisRendered(void);                                                                                                                               /* Always 1: the engine counts no triangles. */
 TV_API const char* TV_CALL EngineGetLastError(void);                                                                                                                    /* The message of the last failed call, or an empty text. */
+TV_API const char* TV_CALL EngineGetVersion(void);                                                                                                                      /* The library's version as text, MAJOR.MINOR.PATCH (the header's TORVANE_VERSION_STRING). */
 
 /* Viewer */
 TV_API double TV_CALL ViewerCreate(double top, double left, double width, double height, double window);                                                                /* A viewer inside the host window (0: none). Returns its handle. */
