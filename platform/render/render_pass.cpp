@@ -8,6 +8,7 @@
 
 #include "platform/render/gl.h"
 #include "platform/render/material_state.h"
+#include "platform/render/render_stats.h"
 #include "platform/scene/custom_scene_object.h"
 #include "platform/scene/light_source.h"
 #include "platform/scene/primitives/primitive_geometry.h"
@@ -116,6 +117,7 @@ struct Pass {
     TMatrix pickProjection;
     bool batchMaterials;
     TMaterialStateRun run;
+    TRenderStats* stats;  // the frame's figures, null when not counted
 
     // The largest scale the model-view applies, for the bounding radius.
     static float maxScale(const TMatrix& m) {
@@ -186,6 +188,7 @@ struct Pass {
         const TMatrix mv = obj.RenderModelView(parentMv, rci);
         bool outOfView = false, outOfPick = false;
         culled(obj, mv, outOfView, outOfPick);
+        if (outOfView && stats) ++stats->objectsCulled;
         if (outOfView && cullHierarchical) return;
         if (!outOfView && !outOfPick) {
             auto* solid = solidHits && custom ? asStockSolid(obj) : nullptr;
@@ -193,6 +196,12 @@ struct Pass {
                 double zmin = 0, zmax = 0;
                 if (clippedDepthRange(solid->Geometry(), mv * pickProjection, zmin, zmax))
                     solidHits->push_back({&obj, zmin, zmax});
+            } else if (stats) {
+                const auto start = TStatsClock::now();
+                const uint64_t calls = stats->draws.drawCalls;
+                drawOne(obj, custom, mv);
+                stats->drawMs += millisecondsSince(start);
+                if (stats->draws.drawCalls != calls) ++stats->objectsDrawn;
             } else {
                 drawOne(obj, custom, mv);
             }
@@ -373,6 +382,9 @@ bool sphereInFrustum(const TMatrix& p, const TAffineVector& c, float radius) {
 
 void renderScene(TGLScene& scene, TGLRenderContextInfo& rci, const TRenderPassSettings& settings,
                  std::vector<TGLBaseSceneObject*>* selectionNames) {
+    TRenderStats* stats = rci.selecting ? nullptr : activeRenderStats();
+    const auto start = TStatsClock::now();
+    const double drawnBefore = stats ? stats->drawMs : 0;
     rci.scene = &scene;
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(rci.modelViewMatrix.data());
@@ -400,7 +412,8 @@ void renderScene(TGLScene& scene, TGLRenderContextInfo& rci, const TRenderPassSe
               settings.cullToProjection ? settings.solidHits : nullptr,
               settings.cullProjection,
               !rci.selecting && !rci.ignoreMaterials,
-              {}};
+              {},
+              stats};
     if (selectionNames) {
         glInitNames();
         glPushName(0);
@@ -412,6 +425,7 @@ void renderScene(TGLScene& scene, TGLRenderContextInfo& rci, const TRenderPassSe
     if (selectionNames) glPopName();
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(rci.modelViewMatrix.data());
+    if (stats) stats->walkMs += millisecondsSince(start) - (stats->drawMs - drawnBefore);
 }
 
 }  // namespace tv
