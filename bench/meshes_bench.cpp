@@ -18,6 +18,8 @@
 //   bench_meshes [substring]          only the files whose path contains it
 //   bench_meshes --profile FILE RUNS  FreeformCreate on FILE RUNS times, for a profiler
 //   bench_meshes --profile-parse FILE RUNS   the reader alone on the bytes
+//   bench_meshes --digest [substring]  a digest of every field each model read
+//                                      gives, to check that a change keeps them
 #include <assimp/cimport.h>
 #include <assimp/scene.h>
 
@@ -143,6 +145,100 @@ std::vector<std::string> realFiles(const fs::path& root) {
     return files;
 }
 
+// FNV-1a over every field a reader fills, so that a faster reader can be
+// checked to give exactly what the slower one gave (bench_meshes --digest).
+struct Digest {
+    uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void pod(const T& v) { bytes(&v, sizeof v); }
+    void str(const std::string& s) { pod(s.size()); bytes(s.data(), s.size()); }
+    template <class T>
+    void vec(const std::vector<T>& v) { pod(v.size()); if (!v.empty()) bytes(v.data(), v.size() * sizeof(T)); }
+    void frame(const tv::TSkeletonFrame& f) { str(f.Name); vec(f.Position); vec(f.Rotation); }
+};
+
+uint64_t digestOf(const tv::TMeshModel& m) {
+    Digest d;
+    d.pod(m.MeshObjects.size());
+    for (const tv::TMeshObject& o : m.MeshObjects) {
+        d.str(o.Name);
+        d.pod(o.Visible);
+        d.pod(o.Mode);
+        d.vec(o.Vertices);
+        d.vec(o.Normals);
+        d.vec(o.TexCoords);
+        d.vec(o.LightMapTexCoords);
+        d.vec(o.Colors);
+        d.pod(o.FaceGroups.size());
+        for (const tv::TFaceGroup& g : o.FaceGroups) {
+            d.pod(g.Mode);
+            d.vec(g.VertexIndices);
+            d.str(g.MaterialName);
+            d.pod(g.LightMapIndex);
+        }
+        d.pod(o.MorphTargets.size());
+        for (const tv::TMeshMorphTarget& t : o.MorphTargets) {
+            d.str(t.Name);
+            d.vec(t.Vertices);
+            d.vec(t.Normals);
+        }
+        d.pod(o.BoneWeights.size());
+        for (const auto& w : o.BoneWeights) d.vec(w);
+    }
+    d.pod(m.Skeleton.Bones.size());
+    for (const tv::TSkeletonBone& b : m.Skeleton.Bones) {
+        d.str(b.Name);
+        d.pod(b.BoneID);
+        d.pod(b.ParentIndex);
+    }
+    d.pod(m.Skeleton.Frames.size());
+    for (const tv::TSkeletonFrame& f : m.Skeleton.Frames) d.frame(f);
+    d.frame(m.Skeleton.BindPose);
+    d.pod(m.Materials.size());
+    for (const tv::TMeshMaterial& mat : m.Materials) {
+        d.str(mat.Name);
+        d.pod(mat.Ambient);
+        d.pod(mat.Diffuse);
+        d.pod(mat.Specular);
+        d.pod(mat.Emission);
+        d.pod(mat.Shininess);
+        d.str(mat.TextureFile);
+    }
+    d.pod(m.Lightmaps.size());
+    for (const tv::TMeshLightmap& l : m.Lightmaps) {
+        d.str(l.Name);
+        d.pod(l.Width);
+        d.pod(l.Height);
+        d.vec(l.RGB);
+        d.str(l.TextureFile);
+    }
+    d.pod(m.Tags.size());
+    for (const tv::TMeshTag& t : m.Tags) {
+        d.str(t.Name);
+        d.vec(t.Frames);
+    }
+    return d.h;
+}
+
+// Every real file's model digest (or its failure message), one a line.
+int digests(const std::vector<std::string>& files) {
+    for (const std::string& path : files) {
+        const std::vector<uint8_t> bytes = tv::files::loadFile(path);
+        tv::TMeshModel m;
+        try {
+            tv::findVectorFileFormat(path).Read(bytes, path, m);
+            std::printf("%016llx %s\n", static_cast<unsigned long long>(digestOf(m)), path.c_str());
+        } catch (const tv::EngineError& e) {
+            std::printf("failed %s: %s\n", path.c_str(), e.what());
+        }
+    }
+    return 0;
+}
+
 int profile(const char* path, int runs, bool parseOnly) {
     size_t tris = 0;
     const std::vector<uint8_t> bytes = tv::files::loadFile(path);
@@ -170,7 +266,8 @@ int profile(const char* path, int runs, bool parseOnly) {
 int main(int argc, char** argv) {
     if (argc == 4 && (std::strcmp(argv[1], "--profile") == 0 || std::strcmp(argv[1], "--profile-parse") == 0))
         return profile(argv[2], std::atoi(argv[3]), argv[1][9] == '-');
-    const std::string only = argc == 2 ? argv[1] : "";
+    const bool digest = argc >= 2 && std::strcmp(argv[1], "--digest") == 0;
+    const std::string only = argc == 2 && !digest ? argv[1] : argc == 3 && digest ? argv[2] : "";
 
     const fs::path root = "/usr/share/assimp/models";
     std::vector<std::string> files = realFiles(root);
@@ -183,6 +280,11 @@ int main(int argc, char** argv) {
     files.erase(std::remove_if(files.begin(), files.end(),
                                [&](const std::string& f) { return f.find(only) == std::string::npos; }),
                 files.end());
+    if (digest) {
+        digests(files);
+        if (!big.empty()) fs::remove(big);
+        return 0;
+    }
 
     std::printf("%-52s %9s %9s %9s %7s %9s %9s\n", "file", "parse ms", "load ms", "assimp ms", "ratio", "triangles",
                 "assimp tri");

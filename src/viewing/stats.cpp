@@ -12,36 +12,36 @@ using tv::frame::guard;
 namespace {
 
 template <class Read>
-double stat(double viewer, Read read) {
+double lastFrame(double viewer, Read read) {
     return guard([&] { return static_cast<double>(read(frame::get<TGLSceneViewer>(viewer).Buffer().lastFrameStats())); });
 }
 
 }  // namespace
 
 double TV_CALL ViewerGetFrameTriangles(double viewer) {
-    return stat(viewer, [](const TRenderStats& s) { return s.draws.triangles; });
+    return lastFrame(viewer, [](const TRenderStats& s) { return s.draws.triangles; });
 }
 
 double TV_CALL ViewerGetFrameDrawCalls(double viewer) {
-    return stat(viewer, [](const TRenderStats& s) { return s.draws.drawCalls; });
+    return lastFrame(viewer, [](const TRenderStats& s) { return s.draws.drawCalls; });
 }
 
 double TV_CALL ViewerGetFrameObjectsDrawn(double viewer) {
-    return stat(viewer, [](const TRenderStats& s) { return s.objectsDrawn; });
+    return lastFrame(viewer, [](const TRenderStats& s) { return s.objectsDrawn; });
 }
 
 double TV_CALL ViewerGetFrameObjectsCulled(double viewer) {
-    return stat(viewer, [](const TRenderStats& s) { return s.objectsCulled; });
+    return lastFrame(viewer, [](const TRenderStats& s) { return s.objectsCulled; });
 }
 
 double TV_CALL ViewerGetFrameWalkTime(double viewer) {
-    return stat(viewer, [](const TRenderStats& s) { return s.walkMs; });
+    return lastFrame(viewer, [](const TRenderStats& s) { return s.walkMs; });
 }
 
 double TV_CALL ViewerGetFrameDrawTime(double viewer) {
-    return stat(viewer, [](const TRenderStats& s) { return s.drawMs; });
+    return lastFrame(viewer, [](const TRenderStats& s) { return s.drawMs; });
 }
 
 double TV_CALL ViewerGetFramePresentTime(double viewer) {
-    return stat(viewer, [](const TRenderStats& s) { return s.presentMs; });
+    return lastFrame(viewer, [](const TRenderStats& s) { return s.presentMs; });
 }

@@ -8,15 +8,20 @@
 
 namespace tv::readers {
 
-TAffineVector polygonNormal(const std::vector<TAffineVector>& pts, const std::vector<uint32_t>& poly) {
+TAffineVector polygonNormal(const std::vector<TAffineVector>& pts, const uint32_t* poly, size_t count) {
     TAffineVector n;
-    if (poly.empty()) return n;
-    const TAffineVector* prev = &pts[poly.back()];
-    for (uint32_t c : poly) {
-        n = n + cross(*prev, pts[c]);
-        prev = &pts[c];
+    if (count == 0) return n;
+    const TAffineVector* prev = &pts[poly[count - 1]];
+    for (size_t i = 0; i < count; ++i) {
+        const TAffineVector* cur = &pts[poly[i]];
+        n = n + cross(*prev, *cur);
+        prev = cur;
     }
     return n;
+}
+
+TAffineVector polygonNormal(const std::vector<TAffineVector>& pts, const std::vector<uint32_t>& poly) {
+    return polygonNormal(pts, poly.data(), poly.size());
 }
 
 namespace {
@@ -27,11 +32,11 @@ using Point2 = std::array<float, 2>;
 // that its front side's counter-clockwise turns measure positive.
 struct PlaneView {
     const std::vector<TAffineVector>& pts;
-    const std::vector<uint32_t>& poly;
+    const uint32_t* poly;
     int u = 0, v = 0;
     float sign = 1;
 
-    PlaneView(const std::vector<TAffineVector>& p, const std::vector<uint32_t>& c, const TAffineVector& normal)
+    PlaneView(const std::vector<TAffineVector>& p, const uint32_t* c, const TAffineVector& normal)
         : pts(p), poly(c) {
         const float ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
         const int drop = (ax >= ay && ax >= az) ? 0 : (ay >= az ? 1 : 2);
@@ -49,12 +54,21 @@ struct PlaneView {
 
 std::vector<size_t> triangulate(const std::vector<TAffineVector>& pts, const std::vector<uint32_t>& poly,
                                 const TAffineVector& normal, uint64_t& budget) {
-    std::vector<size_t> tris;
-    const size_t n = poly.size();
-    if (n < 3) return tris;
-    if (n == 3) return {0, 1, 2};
+    std::vector<size_t> tris, ring;
+    triangulate(pts, poly.data(), poly.size(), normal, budget, tris, ring);
+    return tris;
+}
+
+void triangulate(const std::vector<TAffineVector>& pts, const uint32_t* poly, size_t n, const TAffineVector& normal,
+                 uint64_t& budget, std::vector<size_t>& tris, std::vector<size_t>& ring) {
+    tris.clear();
+    if (n < 3) return;
+    if (n == 3) {
+        tris.insert(tris.end(), {0, 1, 2});
+        return;
+    }
     const PlaneView view(pts, poly, normal);
-    std::vector<size_t> ring(n);
+    ring.resize(n);
     for (size_t i = 0; i < n; ++i) ring[i] = i;
     size_t misses = 0, i = 0;
     while (ring.size() > 3 && misses < ring.size() && budget > 0) {
@@ -86,14 +100,13 @@ std::vector<size_t> triangulate(const std::vector<TAffineVector>& pts, const std
         }
     }
     for (size_t j = 1; j + 1 < ring.size(); ++j) tris.insert(tris.end(), {ring[0], ring[j], ring[j + 1]});
-    return tris;
 }
 
 bool isConvexPolygon(const std::vector<TAffineVector>& pts, const std::vector<uint32_t>& poly,
                      const TAffineVector& normal) {
     const size_t n = poly.size();
     if (n < 3) return false;
-    const PlaneView view(pts, poly, normal);
+    const PlaneView view(pts, poly.data(), normal);
     // Every turn to the left is not enough: a star turns left at every
     // corner too, but goes round more than once. Going round once, the
     // edges' direction along u changes sign exactly twice.
