@@ -64,7 +64,9 @@ void triangulate(const std::vector<TAffineVector>& pts, const uint32_t* poly, si
     tris.clear();
     if (n < 3) return;
     if (n == 3) {
-        tris.insert(tris.end(), {0, 1, 2});
+        tris.push_back(0);
+        tris.push_back(1);
+        tris.push_back(2);
         return;
     }
     const PlaneView view(pts, poly, normal);
@@ -90,7 +92,9 @@ void triangulate(const std::vector<TAffineVector>& pts, const uint32_t* poly, si
             ear = !(view.area2(a, b, p) >= 0 && view.area2(b, c, p) >= 0 && view.area2(c, a, p) >= 0);
         }
         if (ear) {
-            tris.insert(tris.end(), {ia, ib, ic});
+            tris.push_back(ia);
+            tris.push_back(ib);
+            tris.push_back(ic);
             ring.erase(ring.begin() + static_cast<long>(i % k));
             misses = 0;
             if (i >= ring.size()) i = 0;
@@ -99,7 +103,11 @@ void triangulate(const std::vector<TAffineVector>& pts, const uint32_t* poly, si
             i = (i + 1) % k;
         }
     }
-    for (size_t j = 1; j + 1 < ring.size(); ++j) tris.insert(tris.end(), {ring[0], ring[j], ring[j + 1]});
+    for (size_t j = 1; j + 1 < ring.size(); ++j) {
+        tris.push_back(ring[0]);
+        tris.push_back(ring[j]);
+        tris.push_back(ring[j + 1]);
+    }
 }
 
 bool isConvexPolygon(const std::vector<TAffineVector>& pts, const std::vector<uint32_t>& poly,
