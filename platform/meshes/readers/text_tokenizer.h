@@ -275,6 +275,10 @@ private:
     size_t pos_ = 0;
     int line_ = 0;
     bool started_ = false;
+    // The first LF at or after where rest() last looked (size_: none left);
+    // stale once the cursor is past it. The cursor only moves forwards.
+    size_t nextLf_ = 0;
+    bool lfKnown_ = false;
     std::string source_;
 };
 
