@@ -70,6 +70,16 @@ void triangulate(const std::vector<TAffineVector>& pts, const uint32_t* poly, si
         return;
     }
     const PlaneView view(pts, poly, normal);
+    // The corners seen in the plane, worked out once: every ear test walks
+    // them all.
+    Point2 small[16];
+    std::vector<Point2> large;
+    Point2* flat = small;
+    if (n > 16) {
+        large.resize(n);
+        flat = large.data();
+    }
+    for (size_t i = 0; i < n; ++i) flat[i] = view.at(i);
     ring.resize(n);
     for (size_t i = 0; i < n; ++i) ring[i] = i;
     size_t misses = 0, i = 0;
@@ -79,13 +89,13 @@ void triangulate(const std::vector<TAffineVector>& pts, const uint32_t* poly, si
         --budget;
         const size_t k = ring.size();
         const size_t ia = ring[(i + k - 1) % k], ib = ring[i % k], ic = ring[(i + 1) % k];
-        const Point2 a = view.at(ia), b = view.at(ib), c = view.at(ic);
+        const Point2 a = flat[ia], b = flat[ib], c = flat[ic];
         bool ear = view.area2(a, b, c) > 0;
         for (size_t j = 0; ear && j < k; ++j) {
             if (budget > 0) --budget;
             const size_t q = ring[j];
             if (q == ia || q == ib || q == ic) continue;
-            const Point2 p = view.at(q);
+            const Point2 p = flat[q];
             // A corner repeated by a bridge edge (a hole joined to the
             // outline) sits on the candidate and does not block it.
             if (p == a || p == b || p == c) continue;
