@@ -195,6 +195,35 @@ struct SmdReader {
         return v;
     }
 
+    // The eight numbers of a vertex line after its bone: position, normal,
+    // texture coordinate. The common shape is read on pointers kept in
+    // registers; any field that is not is read by wordFloat from where the
+    // fast reading stopped, with wordFloat's own message when it fails.
+    void vertexFields(float (&f)[8]) {
+        static const char* const kWhat[8] = {"vertex position", "vertex position", "vertex position",
+                                             "vertex normal",   "vertex normal",   "vertex normal",
+                                             "texture coordinate", "texture coordinate"};
+        const char* p = line.data();
+        const char* e = p + line.size();
+        const char* textEnd = t.data() + t.offset() + t.remaining();
+        for (int k = 0; k < 8; ++k) {
+            while (p < e && isSeparator(*p)) ++p;
+            float v = 0;
+            const char* q = p < e ? tokenizer_detail::eightCharDecimal(p, textEnd, v) : nullptr;
+            if (!q && p < e) q = TextTokenizer::scanFloat(p, textEnd, v);
+            if (q && q <= e && (q == e || isSeparator(*q)) && std::isfinite(v)) {
+                f[k] = v;
+                p = q;
+                continue;
+            }
+            line = std::string_view(p, static_cast<size_t>(e - p));
+            f[k] = wordFloat(kWhat[k]);
+            p = line.data();
+            e = p + line.size();
+        }
+        line = std::string_view(p, static_cast<size_t>(e - p));
+    }
+
     void readNodes() {
         std::vector<int64_t> parents;
         for (;;) {
@@ -325,10 +354,10 @@ struct SmdReader {
             for (int corner = 0; corner < 3; ++corner) {
                 if (!nextContentLine()) t.error("a triangle has fewer than three vertex lines");
                 const int64_t parent = wordInt("vertex bone");
-                TAffineVector pos, normal;
-                for (int k = 0; k < 3; ++k) pos[k] = wordFloat("vertex position");
-                for (int k = 0; k < 3; ++k) normal[k] = wordFloat("vertex normal");
-                const float u = wordFloat("texture coordinate"), v = wordFloat("texture coordinate");
+                float fields[8];
+                vertexFields(fields);
+                const TAffineVector pos{fields[0], fields[1], fields[2]}, normal{fields[3], fields[4], fields[5]};
+                const float u = fields[6], v = fields[7];
                 weights.clear();
                 std::string_view links = word();
                 if (!links.empty()) {
