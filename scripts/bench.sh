@@ -43,7 +43,7 @@ summarise() {
       printf "%-22s %12s %12s %8s\n", "figure", "torvane ms", "Irrlicht ms", "ratio"
       for (k = 1; k <= count; ++k) {
         n = order[k]; o = median(ours[n]); p = median(peer[n])
-        printf "%-22s %12.3f %12.3f %8.2f\n", n, o, p, p > 0 ? o / p : 0
+        printf "%-22s %12.3f %12.3f %8.2f\n", n, o, p, (p > 0 ? o / p : 0)
       }
     }'
 }

@@ -80,20 +80,23 @@ void triangulate(const std::vector<TAffineVector>& pts, const uint32_t* poly, si
         flat = large.data();
     }
     for (size_t i = 0; i < n; ++i) flat[i] = view.at(i);
+    // The corners left, the first k of `ring`; the one tried next is i,
+    // always below k.
     ring.resize(n);
-    for (size_t i = 0; i < n; ++i) ring[i] = i;
+    size_t* rg = ring.data();
+    size_t k = n;
+    for (size_t i = 0; i < n; ++i) rg[i] = i;
     size_t misses = 0, i = 0;
-    while (ring.size() > 3 && misses < ring.size() && budget > 0) {
+    while (k > 3 && misses < k && budget > 0) {
         // Corners that are no ear cost a step too: an outline of mostly
         // reflex corners would otherwise be walked round for free.
         --budget;
-        const size_t k = ring.size();
-        const size_t ia = ring[(i + k - 1) % k], ib = ring[i % k], ic = ring[(i + 1) % k];
+        const size_t ia = rg[i == 0 ? k - 1 : i - 1], ib = rg[i], ic = rg[i + 1 == k ? 0 : i + 1];
         const Point2 a = flat[ia], b = flat[ib], c = flat[ic];
         bool ear = view.area2(a, b, c) > 0;
         for (size_t j = 0; ear && j < k; ++j) {
             if (budget > 0) --budget;
-            const size_t q = ring[j];
+            const size_t q = rg[j];
             if (q == ia || q == ib || q == ic) continue;
             const Point2 p = flat[q];
             // A corner repeated by a bridge edge (a hole joined to the
@@ -105,18 +108,19 @@ void triangulate(const std::vector<TAffineVector>& pts, const uint32_t* poly, si
             tris.push_back(ia);
             tris.push_back(ib);
             tris.push_back(ic);
-            ring.erase(ring.begin() + static_cast<long>(i % k));
+            std::memmove(rg + i, rg + i + 1, (k - i - 1) * sizeof(size_t));
+            --k;
             misses = 0;
-            if (i >= ring.size()) i = 0;
+            if (i >= k) i = 0;
         } else {
             ++misses;
-            i = (i + 1) % k;
+            i = i + 1 == k ? 0 : i + 1;
         }
     }
-    for (size_t j = 1; j + 1 < ring.size(); ++j) {
-        tris.push_back(ring[0]);
-        tris.push_back(ring[j]);
-        tris.push_back(ring[j + 1]);
+    for (size_t j = 1; j + 1 < k; ++j) {
+        tris.push_back(rg[0]);
+        tris.push_back(rg[j]);
+        tris.push_back(rg[j + 1]);
     }
 }
 
