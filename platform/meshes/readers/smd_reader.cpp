@@ -362,7 +362,9 @@ struct SmdReader {
                 std::string_view links = word();
                 if (!links.empty()) {
                     int64_t n = 0;
-                    if (!TextTokenizer::parseInt(links, n) || n < 0) t.error("the link count is not a count");
+                    // Nearly always "0" or "1".
+                    if (links.size() == 1 && unsigned(links[0] - '0') < 10) n = links[0] - '0';
+                    else if (!TextTokenizer::parseInt(links, n) || n < 0) t.error("the link count is not a count");
                     // Each link takes at least four characters of the line.
                     if (static_cast<uint64_t>(n) > line.size() / 4) t.error("promises more links than the line holds");
                     float total = 0;
