@@ -70,6 +70,21 @@ void triangulate(const std::vector<TAffineVector>& pts, const uint32_t* poly, si
         return;
     }
     const PlaneView view(pts, poly, normal);
+    if (n == 4 && budget > 0) {
+        // The loop below, for its commonest case: a quad whose first corner
+        // tried (0, between 3 and 1) is an ear. It costs the budget the
+        // same five steps and gives the same triangles; any other quad
+        // takes the loop.
+        const Point2 a = view.at(3), b = view.at(0), c = view.at(1), p = view.at(2);
+        bool ear = view.area2(a, b, c) > 0;
+        if (ear && !(p == a || p == b || p == c))
+            ear = !(view.area2(a, b, p) >= 0 && view.area2(b, c, p) >= 0 && view.area2(c, a, p) >= 0);
+        if (ear) {
+            budget = budget > 5 ? budget - 5 : 0;
+            tris.insert(tris.end(), {3, 0, 1, 1, 2, 3});
+            return;
+        }
+    }
     // The corners seen in the plane, worked out once: every ear test walks
     // them all.
     Point2 small[16];
