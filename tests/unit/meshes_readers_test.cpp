@@ -228,6 +228,20 @@ TEST(MeshesObj, GroupsMaterialsNegativeIndicesAndCornerForms) {
     EXPECT_EQ(m.MeshObjects[1].Vertices.size(), 4u);
 }
 
+// Colours that start after the first faces: the vertices made before them
+// are white, and every vertex has a colour.
+TEST(MeshesObj, ColoursArrivingLateStillCoverEveryVertex) {
+    TMeshModel m = readText("c.obj",
+                            "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"
+                            "v 1 1 0 0.5 0.25 0\nf 2 4 3\n");
+    ASSERT_EQ(m.MeshObjects.size(), 1u);
+    const TMeshObject& o = m.MeshObjects[0];
+    ASSERT_EQ(o.Vertices.size(), 4u);
+    ASSERT_EQ(o.Colors.size(), o.Vertices.size());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(o.Colors[i], (TColorVector{1, 1, 1, 1})) << i;
+    EXPECT_EQ(o.Colors[3], (TColorVector{0.5f, 0.25f, 0, 1}));
+}
+
 TEST(MeshesObj, StripeStripsContinueOverQLines) {
     TMeshModel m = readText("s.objf", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 2 0 0\nt 1 2 3\nq 4\nq 5\nt 1 2 3\n");
     ASSERT_EQ(m.MeshObjects.size(), 1u);

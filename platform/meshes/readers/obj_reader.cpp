@@ -170,7 +170,12 @@ private:
         g.links.push_back({vt, vn, index, g.firstByPosition[v]});
         g.firstByPosition[v] = static_cast<int32_t>(g.links.size() - 1);
         mesh.Vertices.push_back(positions_[v]);
-        if (!colours_.empty()) mesh.Colors.push_back(v < colours_.size() ? colours_[v] : TColorVector{1, 1, 1, 1});
+        if (!colours_.empty()) {
+            // Vertices made before the first coloured position are white,
+            // as their positions are.
+            mesh.Colors.resize(index, TColorVector{1, 1, 1, 1});
+            mesh.Colors.push_back(v < colours_.size() ? colours_[v] : TColorVector{1, 1, 1, 1});
+        }
         // Texture coordinates and normals are kept for every vertex once any
         // corner of the mesh object has them.
         if (vt || !mesh.TexCoords.empty()) {
