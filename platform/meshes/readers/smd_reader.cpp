@@ -129,6 +129,7 @@ struct SmdReader {
     TextTokenizer t;
     TMeshModel& out;
     std::map<int64_t, size_t> boneIndex;  // bone id -> index into Skeleton.Bones
+    std::vector<int32_t> boneSlot;        // the same by id (-1: none), for the per-vertex lookups
     int64_t maxBoneId = -1;
     std::string_view line;  // what is left of the current line, comment removed
 
@@ -270,12 +271,15 @@ struct SmdReader {
                 p = out.Skeleton.Bones[static_cast<size_t>(p)].ParentIndex;
             }
         }
+        // Ids are at most kMaxBoneId: a table by id is small.
+        boneSlot.assign(static_cast<size_t>(maxBoneId + 1), -1);
+        for (const auto& [id, index] : boneIndex) boneSlot[static_cast<size_t>(id)] = static_cast<int32_t>(index);
     }
 
     size_t checkedBone(int64_t id) {
-        auto it = boneIndex.find(id);
-        if (it == boneIndex.end()) t.error("bone " + std::to_string(id) + " is not declared in the nodes block");
-        return it->second;
+        if (id < 0 || id >= static_cast<int64_t>(boneSlot.size()) || boneSlot[static_cast<size_t>(id)] < 0)
+            t.error("bone " + std::to_string(id) + " is not declared in the nodes block");
+        return static_cast<size_t>(boneSlot[static_cast<size_t>(id)]);
     }
 
     void readSkeleton() {
