@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -587,10 +588,14 @@ void build(const LwoModel& m, TMeshModel& out) {
             bool projected = false;
             const UVLookup* map = nullptr;
             const std::map<std::pair<uint32_t, uint32_t>, UV>* overrides = nullptr;
-            std::vector<UV> projectedUV;  // by point, computed on first use
-            std::vector<uint8_t> projectedDone;
         };
-        std::vector<TagUse> tagUses(m.tags.size() + 1);  // the last: polygons without a tag
+        // By tag, made as tags are met (a file may hold many layers and many
+        // tags; only the pairs in use cost anything).
+        std::unordered_map<int, TagUse> tagUses;
+        // The projected coordinates last worked out for each point, and for
+        // which surface: a point is nearly always under one surface.
+        std::vector<const Surface*> projectedFor(layer.points.size(), nullptr);
+        std::vector<UV> projectedAt(layer.points.size());
         std::map<std::string, size_t> groupOf;
         // The vertices made for each point, one per distinct UV: a chain
         // through `splits` from the point's first.
@@ -607,7 +612,7 @@ void build(const LwoModel& m, TMeshModel& out) {
         for (size_t pi = 0; pi < layer.polygons.size(); ++pi) {
             const Polygon& p = layer.polygons[pi];
             if (!p.drawn || p.count < 3) continue;  // points and lines have no surface to draw
-            TagUse& use = tagUses[p.surface >= 0 ? static_cast<size_t>(p.surface) : m.tags.size()];
+            TagUse& use = tagUses[p.surface];
             if (!use.ready) {
                 use.ready = true;
                 const std::string material = p.surface >= 0 ? m.tags[static_cast<size_t>(p.surface)] : std::string();
@@ -630,10 +635,6 @@ void build(const LwoModel& m, TMeshModel& out) {
                     mesh.FaceGroups.back().MaterialName = material;
                 }
                 use.group = g->second;
-                if (use.projected) {
-                    use.projectedUV.resize(layer.points.size());
-                    use.projectedDone.resize(layer.points.size());
-                }
             }
             const Surface* s = use.surface;
             const uint32_t* ring = rings + p.first;
@@ -649,11 +650,11 @@ void build(const LwoModel& m, TMeshModel& out) {
                 } else if (use.map) {
                     use.map->find(point, uv);
                 } else if (use.projected) {
-                    if (!use.projectedDone[point]) {
-                        use.projectedUV[point] = projectedUV(*s, layer.points[point]);
-                        use.projectedDone[point] = 1;
+                    if (projectedFor[point] != s) {
+                        projectedAt[point] = projectedUV(*s, layer.points[point]);
+                        projectedFor[point] = s;
                     }
-                    uv = use.projectedUV[point];
+                    uv = projectedAt[point];
                 }
                 corners.push_back(uv);
             }

@@ -329,6 +329,17 @@ void readMs3d(const std::vector<uint8_t>& bytes, const std::string& fileName, TM
         return w;
     };
 
+    // The vertices a group made for each file vertex: a chain through
+    // `splits`. One table for all groups, its used entries cleared after
+    // each: a file of many groups must not cost groups x vertices.
+    struct Split {
+        uint32_t bits[5];
+        uint32_t vertex, next;
+    };
+    constexpr uint32_t kNone = ~uint32_t(0);
+    std::vector<uint32_t> firstSplit(numVertices, kNone);
+    std::vector<uint16_t> touched;
+    std::vector<Split> splits;
     for (const Group& g : groups) {
         TMeshObject mesh;
         mesh.Name = g.name;
@@ -341,14 +352,6 @@ void readMs3d(const std::vector<uint8_t>& bytes, const std::string& fileName, TM
         }
         // Normals and texture coordinates belong to triangle corners: a vertex
         // used with different ones becomes several vertices.
-        // The vertices made for each file vertex: a chain through `splits`.
-        struct Split {
-            uint32_t bits[5];
-            uint32_t vertex, next;
-        };
-        constexpr uint32_t kNone = ~uint32_t(0);
-        std::vector<uint32_t> firstSplit(numVertices, kNone);
-        std::vector<Split> splits;
         for (uint16_t ti : g.triangles) {
             const Triangle t = triangleAt(ti);
             for (int k = 0; k < 3; ++k) {
@@ -364,8 +367,12 @@ void readMs3d(const std::vector<uint8_t>& bytes, const std::string& fileName, TM
                     at = static_cast<uint32_t>(splits.size());
                     Split sp{{bits[0], bits[1], bits[2], bits[3], bits[4]}, static_cast<uint32_t>(mesh.Vertices.size()), kNone};
                     splits.push_back(sp);
-                    if (last == kNone) firstSplit[t.index[k]] = at;
-                    else splits[last].next = at;
+                    if (last == kNone) {
+                        firstSplit[t.index[k]] = at;
+                        touched.push_back(t.index[k]);
+                    } else {
+                        splits[last].next = at;
+                    }
                 }
                 if (added) {
                     mesh.Vertices.push_back(vertices[t.index[k]].pos);
@@ -376,6 +383,9 @@ void readMs3d(const std::vector<uint8_t>& bytes, const std::string& fileName, TM
                 fg.VertexIndices.push_back(splits[at].vertex);
             }
         }
+        for (uint16_t v : touched) firstSplit[v] = kNone;
+        touched.clear();
+        splits.clear();
         mesh.FaceGroups.push_back(std::move(fg));
         out.MeshObjects.push_back(std::move(mesh));
     }

@@ -8,6 +8,7 @@
 // the mesh model has one index per corner, so every distinct combination of
 // the three becomes one vertex of the mesh object. A backslash ending a line
 // continues the statement on the next line.
+#include <algorithm>
 #include <charconv>
 #include <unordered_map>
 
@@ -259,8 +260,16 @@ private:
         fg.MaterialName = g.material;
         g.faceGroup = static_cast<int>(mesh.FaceGroups.size() - 1);
         // A closed mesh has about two triangles per vertex.
-        if (model_.MeshObjects.size() == 1 && mesh.FaceGroups.size() == 1) fg.VertexIndices.reserve(6 * positions_.size());
+        if (model_.MeshObjects.size() == 1 && mesh.FaceGroups.size() == 1)
+            fg.VertexIndices.reserve(std::min(6 * positions_.size(), cornersTextCanHold()));
     }
+
+    // A cap on what is reserved ahead for vertices and indices: a triangle
+    // takes at least eight bytes of text ("f 1 2 3\n"), so the rest of the
+    // text rarely holds more than three indices in eight bytes (anything
+    // beyond grows as usual), and a file of many positions and few faces
+    // reserves little.
+    size_t cornersTextCanHold() const { return t_.remaining() / 8 * 3; }
 
     // Mesh objects are made when their first face arrives, so that group
     // statements without faces leave nothing behind.
@@ -279,8 +288,8 @@ private:
             // them spares the big models a regrowth and its copy at every
             // doubling.
             if (model_.MeshObjects.size() == 1) {
-                mesh.Vertices.reserve(positions_.size());
-                g.links.reserve(positions_.size());
+                mesh.Vertices.reserve(std::min(positions_.size(), cornersTextCanHold()));
+                g.links.reserve(std::min(positions_.size(), cornersTextCanHold()));
             }
             mesh.Mode = TMeshObjectMode::momFaceGroups;
             it = groups_.emplace(groupName_, std::move(g)).first;
