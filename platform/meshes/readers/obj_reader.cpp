@@ -273,9 +273,9 @@ private:
 
     // Mesh objects are made when their first face arrives, so that group
     // statements without faces leave nothing behind.
-    Group& currentGroup() {
-        // Looked up again only after a group or material statement.
-        if (current_) return *current_;
+    // Looked up again only after a group or material statement.
+    Group& currentGroup() { return current_ ? *current_ : findGroup(); }
+    Group& findGroup() {
         auto it = groups_.find(groupName_);
         if (it == groups_.end()) {
             Group g;

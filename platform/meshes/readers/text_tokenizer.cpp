@@ -239,8 +239,10 @@ double TextTokenizer::wordDouble(const char* what) {
 int64_t TextTokenizer::wordInt(const char* what) { return toInt(word(), what); }
 
 float TextTokenizer::wordFloatOr(float fallback, const char* what) {
-    std::string_view tok = word();
-    return tok.empty() ? fallback : toFloat(tok, what);
+    // No token is left exactly when blanks lead to the line's end.
+    if (lineDone()) return fallback;
+    float v;
+    return quickFloat(v) ? v : toFloat(word(), what);
 }
 
 float TextTokenizer::nextFloat(const char* what) {
