@@ -179,11 +179,14 @@ private:
         }
         // Texture coordinates and normals are kept for every vertex once any
         // corner of the mesh object has them.
+        // They take the room made for the positions, if any.
         if (vt || !mesh.TexCoords.empty()) {
+            if (mesh.TexCoords.empty()) mesh.TexCoords.reserve(mesh.Vertices.capacity());
             mesh.TexCoords.resize(index, TAffineVector{0, 0, 0});
             mesh.TexCoords.push_back(vt ? texCoords_[vt - 1] : TAffineVector{0, 0, 0});
         }
         if (vn || !mesh.Normals.empty()) {
+            if (mesh.Normals.empty()) mesh.Normals.reserve(mesh.Vertices.capacity());
             mesh.Normals.resize(index, TAffineVector{0, 0, 0});
             mesh.Normals.push_back(vn ? normals_[vn - 1] : TAffineVector{0, 0, 0});
             if (!vn) missingNormals_ = true;
