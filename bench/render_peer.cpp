@@ -3,7 +3,9 @@
 // times and their ratio, side by side in one run. Every frame reads one
 // pixel back on both sides, so both finish their drawing inside the timed
 // frame; the pick figures time the pick alone.
-//   bench_render_peer [frames]
+//   bench_render_peer [frames] [peer-first]
+// With a non-zero second argument the peer runs first for every figure
+// (scripts/bench.sh alternates the order from round to round).
 // Irrlicht before Xlib: Xlib's macros (None, Bool) break its headers.
 #include <irrlicht/irrlicht.h>
 #include <GL/gl.h>
@@ -164,11 +166,14 @@ double inChild(double (*side)(const Figure&, int), const Figure& fig, int frames
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    const bool peerFirst = argc > 2 && std::atoi(argv[2]) != 0;
     std::printf("%d x %d, median of %d frames (picks) per figure\n", bench::kWidth, bench::kHeight, frames);
     std::printf("%-20s %12s %12s %8s\n", "figure", "torvane ms", "peer ms", "ratio");
     for (const Figure& fig : kFigures) {
-        double ours = inChild(torvaneMedianMs, fig, frames);
-        double peer = inChild(peerMedianMs, fig, frames);
+        double ours = 0, peer = 0;
+        if (peerFirst) peer = inChild(peerMedianMs, fig, frames);
+        ours = inChild(torvaneMedianMs, fig, frames);
+        if (!peerFirst) peer = inChild(peerMedianMs, fig, frames);
         if (ours < 0 || peer < 0) {
             std::printf("%-20s   (no display, no OpenGL, or nothing picked: torvane %s, peer %s)\n", fig.name,
                         ours < 0 ? "failed" : "ok", peer < 0 ? "failed" : "ok");

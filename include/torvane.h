@@ -47,9 +47,9 @@
      text    a pointer into engine-owned text, never null (copy it before the next call); empty on
              failure
 
-   Families, in this order: Engine, Viewer, Camera, Memory viewer, Depth shadows, Object, Dummy
-   cube, Primitives, Light, Sprite, Fonts and text, Freeform, Material library and materials,
-   Procedural noise materials, Shaders, Thor effects, Blur. */
+   Families, in this order: Engine, Frame statistics, Viewer, Camera, Memory viewer, Depth shadows,
+   Object, Dummy cube, Primitives, Light, Sprite, Fonts and text, Freeform, Material library and
+   materials, Procedural noise materials, Shaders, Thor effects, Blur. */
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define TV_CALL __stdcall
@@ -78,6 +78,15 @@ TV_API double TV_CALL Update(double step);                                      
 TV_API double TV_CALL TrisRendered(void);                                                                                                                               /* Always 1: the engine counts no triangles. */
 TV_API const char* TV_CALL EngineGetLastError(void);                                                                                                                    /* The message of the last failed call, or an empty text. */
 TV_API const char* TV_CALL EngineGetVersion(void);                                                                                                                      /* The library's version as text, MAJOR.MINOR.PATCH (the header's TORVANE_VERSION_STRING). */
+
+/* Frame statistics */
+TV_API double TV_CALL ViewerGetFrameTriangles(double viewer);                                                                                                           /* Triangles the last frame sent to the driver. */
+TV_API double TV_CALL ViewerGetFrameDrawCalls(double viewer);                                                                                                           /* Draw calls of the last frame (a replayed display list counts the calls it holds). */
+TV_API double TV_CALL ViewerGetFrameObjectsDrawn(double viewer);                                                                                                        /* Objects whose drawing sent the driver a draw call (an amalgamated group counts once). */
+TV_API double TV_CALL ViewerGetFrameObjectsCulled(double viewer);                                                                                                       /* Objects the last frame skipped as outside the view (culling on). */
+TV_API double TV_CALL ViewerGetFrameWalkTime(double viewer);                                                                                                            /* Milliseconds the last frame spent walking the scene (matrices, culling, materials). */
+TV_API double TV_CALL ViewerGetFrameDrawTime(double viewer);                                                                                                            /* Milliseconds the last frame spent clearing and in the objects' drawing calls. */
+TV_API double TV_CALL ViewerGetFramePresentTime(double viewer);                                                                                                         /* Milliseconds from the end of drawing until the frame was on the window. */
 
 /* Viewer */
 TV_API double TV_CALL ViewerCreate(double top, double left, double width, double height, double window);                                                                /* A viewer inside the host window (0: none). Returns its handle. */

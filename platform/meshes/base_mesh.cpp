@@ -9,6 +9,7 @@
 #include "platform/meshes/vector_file.h"
 #include "platform/render/gl_loader.h"
 #include "platform/render/render_context.h"
+#include "platform/render/render_stats.h"
 
 namespace tv {
 
@@ -392,9 +393,13 @@ void TGLBaseMesh::BuildList(TGLRenderContextInfo& rci) {
         switch (m.Mode) {
             case TMeshObjectMode::momTriangles:
                 glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(c.vertexCount / 3 * 3));
+                countDraw(GL_TRIANGLES, c.vertexCount / 3 * 3);
                 break;
             case TMeshObjectMode::momTriangleStrip:
-                if (c.vertexCount >= 3) glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(c.vertexCount));
+                if (c.vertexCount >= 3) {
+                    glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(c.vertexCount));
+                    countDraw(GL_TRIANGLE_STRIP, c.vertexCount);
+                }
                 break;
             case TMeshObjectMode::momFaceGroups: {
                 if (c.indexBuffer) gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.indexBuffer);
@@ -421,6 +426,7 @@ void TGLBaseMesh::BuildList(TGLRenderContextInfo& rci) {
                     if (mat) mat->Apply(rci);
                     do {
                         glDrawElements(glModeOf(fg.mode), static_cast<GLsizei>(fg.count), GL_UNSIGNED_INT, idx);
+                        countDraw(glModeOf(fg.mode), fg.count);
                     } while (mat && mat->UnApply(rci));
                     if (lightmap) glPopAttrib();
                     if (flat) glShadeModel(GL_SMOOTH);

@@ -9,6 +9,7 @@
 #include "platform/render/gl.h"
 #include "platform/render/material_state.h"
 #include "platform/render/overlay.h"
+#include "platform/render/render_stats.h"
 #include "platform/scene/custom_scene_object.h"
 #include "platform/scene/light_source.h"
 #include "platform/scene/object_effects.h"
@@ -160,6 +161,7 @@ struct Pass {
     TMatrix pickProjection;
     bool batchMaterials;
     TMaterialStateRun run;
+    TRenderStats* stats;  // the frame's figures, null when not counted
     // Overlays met on the walk, drawn after it (none while picking).
     std::vector<TGLBaseSceneObject*> overlays{};
     // The open run of batched objects: its key, and the material applied
@@ -269,6 +271,16 @@ struct Pass {
         fx.Render(rci, mv);
     }
 
+    // drawOne, timed and counted into the frame's figures when they are kept.
+    void drawCounted(TGLBaseSceneObject& obj, TGLCustomSceneObject* custom, const TMatrix& mv) {
+        if (!stats) return drawOne(obj, custom, mv);
+        const auto start = TStatsClock::now();
+        const uint64_t calls = stats->draws.drawCalls;
+        drawOne(obj, custom, mv);
+        stats->drawMs += millisecondsSince(start);
+        if (stats->draws.drawCalls != calls) ++stats->objectsDrawn;
+    }
+
     void draw(TGLBaseSceneObject& obj, TGLCustomSceneObject* custom, const TMatrix& parentMv) {
         if (!obj.Visible) return;
         const TMatrix mv = obj.RenderModelView(parentMv, rci);
@@ -279,6 +291,7 @@ struct Pass {
         }
         bool outOfView = false, outOfPick = false;
         culled(obj, mv, outOfView, outOfPick);
+        if (outOfView && stats) ++stats->objectsCulled;
         if (outOfView && cullHierarchical) return;
         if (!outOfView && !outOfPick) {
             auto* solid = solidHits && custom ? asStockSolid(obj) : nullptr;
@@ -287,7 +300,7 @@ struct Pass {
                 if (clippedDepthRange(solid->Geometry(), mv * pickProjection, zmin, zmax))
                     solidHits->push_back({&obj, zmin, zmax});
             } else {
-                drawOne(obj, custom, mv);
+                drawCounted(obj, custom, mv);
                 if (TGLObjectEffects* fx = obj.Effects(); fx && !fx->empty() && !rci.selecting) drawEffects(*fx, mv);
             }
         }
@@ -480,7 +493,7 @@ void drawOverlays(Pass& pass) {
     {
         RunGuard guard{pass};
         for (TGLBaseSceneObject* obj : pass.overlays)
-            pass.drawOne(*obj, asCustom(*obj), asOverlay(*obj)->OverlayModelView(pass.rci));
+            pass.drawCounted(*obj, asCustom(*obj), asOverlay(*obj)->OverlayModelView(pass.rci));
     }
     glPopAttrib();
     glMatrixMode(GL_PROJECTION);
@@ -491,6 +504,9 @@ void drawOverlays(Pass& pass) {
 
 void renderScene(TGLScene& scene, TGLRenderContextInfo& rci, const TRenderPassSettings& settings,
                  std::vector<TGLBaseSceneObject*>* selectionNames) {
+    TRenderStats* stats = rci.selecting ? nullptr : activeRenderStats();
+    const auto start = TStatsClock::now();
+    const double drawnBefore = stats ? stats->drawMs : 0;
     rci.scene = &scene;
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(rci.modelViewMatrix.data());
@@ -518,7 +534,8 @@ void renderScene(TGLScene& scene, TGLRenderContextInfo& rci, const TRenderPassSe
               settings.cullToProjection ? settings.solidHits : nullptr,
               settings.cullProjection,
               !rci.selecting && !rci.ignoreMaterials,
-              {}};
+              {},
+              stats};
     if (selectionNames) {
         glInitNames();
         glPushName(0);
@@ -531,6 +548,7 @@ void renderScene(TGLScene& scene, TGLRenderContextInfo& rci, const TRenderPassSe
     if (selectionNames) glPopName();
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(rci.modelViewMatrix.data());
+    if (stats) stats->walkMs += millisecondsSince(start) - (stats->drawMs - drawnBefore);
 }
 
 }  // namespace tv

@@ -120,7 +120,16 @@ void TGLSceneBuffer::render() {
     if (!makeCurrent()) return;
     if (frames_ == 0) firstCounter_ = os::performanceCounterSeconds();
     if (!target_.ensure(width_, height_, sampleCount())) return;
-    drawFrame(target_, target_.width(), target_.height(), kScreenDpi, true);
+    TRenderStats stats;
+    const auto frameStart = TStatsClock::now();
+    {
+        TRenderStatsScope counting(&stats);
+        drawFrame(target_, target_.width(), target_.height(), kScreenDpi, true);
+    }
+    // The pass split its own time; the rest of the frame's drawing (the
+    // clear, resolving samples) counts as drawing.
+    stats.drawMs = std::max(0.0, millisecondsSince(frameStart) - stats.walkMs);
+    const auto presentStart = TStatsClock::now();
     if (context_->isWindowContext() && !showInWindow()) {
         const int interval = VSync == TVSyncMode::vsmSync ? 1 : 0;
         if (interval != swapInterval_) {
@@ -131,6 +140,8 @@ void TGLSceneBuffer::render() {
         context_->swap();
         target_.bindForReading();
     }
+    stats.presentMs = millisecondsSince(presentStart);
+    lastFrameStats_ = stats;
     ++frames_;
     const double elapsed = os::performanceCounterSeconds() - firstCounter_;
     fps_ = elapsed > 0 ? frames_ / elapsed : 0;

@@ -13,6 +13,7 @@
 #include "platform/os/gl_context.h"
 #include "platform/os/native_window.h"
 #include "platform/render/projection.h"
+#include "platform/render/render_stats.h"
 #include "platform/render/render_target.h"
 
 namespace tv {
@@ -93,6 +94,9 @@ public:
     double framesPerSecond() const { return fps_; }
     int frameCount() const { return frames_; }
     bool hasRendered() const { return frames_ > 0; }
+    // What the last frame shown cost (all zero before the first); pictures
+    // and picking passes leave it alone.
+    const TRenderStats& lastFrameStats() const { return lastFrameStats_; }
     // Pixel reads take top-down y in 1..H (y = H is the bottom row) and x in
     // 0..W-1; outside that they fail with a message.
     uint32_t pixelColor(int x, int yTopDown);
@@ -144,6 +148,7 @@ private:
     TMatrix modelView_ = TMatrix::identity();
     TAffineVector cameraPosition_{0, 0, 0};
     int frames_ = 0;
+    TRenderStats lastFrameStats_;
     double firstCounter_ = 0;
     double fps_ = 0;
 };

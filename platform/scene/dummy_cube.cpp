@@ -2,6 +2,7 @@
 
 #include "platform/os/gl_context.h"
 #include "platform/render/gl.h"
+#include "platform/render/render_stats.h"
 #include "platform/render/render_context.h"
 
 namespace tv {
@@ -86,6 +87,7 @@ void TGLDummyCube::drawWireCube() const {
     glBegin(GL_LINES);
     for (const TAffineVector& e : ends) glVertex3f(e.x, e.y, e.z);
     glEnd();
+    countDraw(GL_LINES, 24);
     glPopAttrib();
 }
 
@@ -136,14 +138,21 @@ void TGLDummyCube::BuildList(TGLRenderContextInfo& rci) {
             return;
         }
         glNewList(list_, GL_COMPILE);
-        drawWireCube();
-        drawChildren(rci);
+        {
+            // Compiling draws nothing; what the list holds counts each
+            // time it is replayed.
+            listCounts_ = {};
+            TDrawCountScope recording(&listCounts_);
+            drawWireCube();
+            drawChildren(rci);
+        }
         glEndList();
         listStale_ = false;
         compiledVisible_ = VisibleAtRunTime;
         compiledEdgeColor_ = EdgeColor;
     }
     glCallList(list_);
+    countDrawCounts(listCounts_);
 }
 
 }  // namespace tv

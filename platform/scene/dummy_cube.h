@@ -3,6 +3,7 @@
 // CubeSize in EdgeColor), can hang its subtree on the camera, and can
 // compile itself and its subtree into one display list (Amalgamate).
 #include "platform/core/color.h"
+#include "platform/render/render_stats.h"
 #include "platform/scene/custom_scene_object.h"
 
 namespace tv {
@@ -63,6 +64,7 @@ private:
     bool listStale_ = false;
     bool compiledVisible_ = false;
     TColorVector compiledEdgeColor_;
+    TDrawCounts listCounts_;  // the draws the compiled list replays
 };
 
 }  // namespace tv

@@ -86,6 +86,20 @@ TEST(MeshesTokenizer, LinesTokensAndNumbers) {
     }
 }
 
+// rest() finds line ends with a remembered next LF: lines ending in CR
+// alone, CRLF and LF must still end where they do, however they mix.
+TEST(MeshesTokenizer, RestEndsEveryKindOfLine) {
+    const std::string longWords(40, 'w');
+    const std::string text = "a " + longWords + "\rb b\r\nc\n\rd " + longWords + "  \re\r\r\nf";
+    std::vector<uint8_t> bytes = bytesOf(text);
+    TextTokenizer t(bytes, "t.txt");
+    std::vector<std::string> lines;
+    while (t.nextLine()) lines.emplace_back(t.rest());
+    const std::vector<std::string> want = {"a " + longWords, "b b", "c", "", "d " + longWords, "e", "", "f"};
+    EXPECT_EQ(lines, want);
+    EXPECT_EQ(t.line(), 8);
+}
+
 // The quick conversions take short decimals without from_chars; whatever
 // the shape of the number and wherever it ends in the buffer, the value
 // must be the bit-exact one from_chars gives (and the rejections the same).
@@ -214,6 +228,20 @@ TEST(MeshesObj, GroupsMaterialsNegativeIndicesAndCornerForms) {
     EXPECT_EQ(m.MeshObjects[1].Vertices.size(), 4u);
 }
 
+// Colours that start after the first faces: the vertices made before them
+// are white, and every vertex has a colour.
+TEST(MeshesObj, ColoursArrivingLateStillCoverEveryVertex) {
+    TMeshModel m = readText("c.obj",
+                            "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"
+                            "v 1 1 0 0.5 0.25 0\nf 2 4 3\n");
+    ASSERT_EQ(m.MeshObjects.size(), 1u);
+    const TMeshObject& o = m.MeshObjects[0];
+    ASSERT_EQ(o.Vertices.size(), 4u);
+    ASSERT_EQ(o.Colors.size(), o.Vertices.size());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(o.Colors[i], (TColorVector{1, 1, 1, 1})) << i;
+    EXPECT_EQ(o.Colors[3], (TColorVector{0.5f, 0.25f, 0, 1}));
+}
+
 TEST(MeshesObj, StripeStripsContinueOverQLines) {
     TMeshModel m = readText("s.objf", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 2 0 0\nt 1 2 3\nq 4\nq 5\nt 1 2 3\n");
     ASSERT_EQ(m.MeshObjects.size(), 1u);
@@ -233,6 +261,9 @@ TEST(MeshesObj, BadIndicesFailNamingTheLine) {
         {"v 0 0 0\nv 0 0 0\nv 0 0 0\nf -4 1 2\n", "refers to vertex -4"},
         {"v 0 0 0\nv 0 0 0\nv 0 0 0\nf 1/5 2 3\n", "texture coordinate 5"},
         {"v 0 0 0\nv 0 0 0\nv 0 0 0\nf 1 2 x\n", "line 4: face corner \"x\""},
+        {"v 0 0 0\nv 0 0 0\nv 0 0 0\nf 1 2 3x\n", "line 4: face corner \"3x\""},
+        {"v 0 0 0\nv 0 0 0\nv 0 0 0\nf 1 2 3/1/1/\n", "face corner \"3/1/1/\""},
+        {"v 0 0 0\nv 0 0 0\nv 0 0 0\nf 1 2 123456789012345678901\n", "face corner \"123456789012345678901\""},
         {"v 0 nan 0\n", "line 1: expected vertex y"},
     };
     for (const Case& c : cases) {

@@ -115,6 +115,8 @@ TEST(ReadersASmd, MalformedFilesFailWithTheLine) {
         {"bone declared twice", "version 1\nnodes\n0 \"a\" -1\n0 \"b\" -1\nend\n", "declared twice"},
         {"huge bone id", "version 1\nnodes\n99999999 \"a\" -1\nend\n", "out of range"},
         {"text where a number belongs", nodes + "skeleton\ntime 0\n0 0 x 0 0 0 0\nend\n", "found \"x\""},
+        {"a number run into text", nodes + "triangles\nm\n0 0 0 0 0 0 1 0.123456x 0\n", "found \"0.123456x\""},
+        {"a number run into a form feed", nodes + "triangles\nm\n0 0.5\f1 0 0 0 0 1 0 0\n", "vertex position"},
         {"link count past the line", nodes + "triangles\nm\n0 0 0 0 0 0 1 0 0 1000000 0 1\n", "more links"},
         {"pose before any time", nodes + "skeleton\n0 0 0 0 0 0 0\nend\n", "before the first"},
         {"no nodes at all", "version 1\n", "no nodes block"},

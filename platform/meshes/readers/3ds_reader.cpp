@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -144,6 +145,14 @@ void readMaterial(ByteReader& r, TMeshModel& out) {
     out.Materials.push_back(std::move(m));
 }
 
+// Little-endian fields of records whose room the caller has made sure of.
+template <class T>
+T fieldAt(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);  // every supported target is little-endian
+    return v;
+}
+
 struct Face {
     uint16_t v[3];
     uint32_t smoothing = 1;  // without a smoothing chunk the whole object is smooth
@@ -161,18 +170,23 @@ void readTriObject(ByteReader& r, const std::string& name, TMeshModel& out) {
             // A count larger than the chunk can hold is cut to what it holds.
             const size_t n = std::min<size_t>(b.u16(), b.remaining() / 12);
             points.resize(n);
-            for (TAffineVector& p : points) p = {b.f32(), b.f32(), b.f32()};
+            const uint8_t* q = b.data() + b.pos();
+            for (size_t i = 0; i < n; ++i, q += 12)
+                points[i] = {fieldAt<float>(q), fieldAt<float>(q + 4), fieldAt<float>(q + 8)};
+            b.skip(n * 12);
         } else if (c.id == kTexVerts && b.has(2)) {
             const size_t n = std::min<size_t>(b.u16(), b.remaining() / 8);
             uvs.resize(n);
-            for (auto& uv : uvs) uv = {b.f32(), b.f32()};
+            const uint8_t* q = b.data() + b.pos();
+            for (size_t i = 0; i < n; ++i, q += 8) uvs[i] = {fieldAt<float>(q), fieldAt<float>(q + 4)};
+            b.skip(n * 8);
         } else if (c.id == kFaces && b.has(2)) {
             const size_t n = std::min<size_t>(b.u16(), b.remaining() / 8);
             faces.resize(n);
-            for (Face& f : faces) {
-                for (uint16_t& x : f.v) x = b.u16();
-                b.u16();  // edge visibility and wrap flags: display hints only
-            }
+            const uint8_t* q = b.data() + b.pos();
+            for (size_t i = 0; i < n; ++i, q += 8)  // then edge visibility and wrap flags: display hints only
+                for (int k = 0; k < 3; ++k) faces[i].v[k] = fieldAt<uint16_t>(q + 2 * k);
+            b.skip(n * 8);
             // The face list's own length is sometimes wrong: its sub-chunks
             // start right after the faces the count gives.
             forEachChunk(b, [&](Chunk& s) {
@@ -211,7 +225,14 @@ void readTriObject(ByteReader& r, const std::string& name, TMeshModel& out) {
 
     // Vertices are shared only within a smoothing group, so edges between
     // groups stay sharp; faces of no group get vertices of their own.
-    std::map<std::pair<uint32_t, uint32_t>, uint32_t> split;
+    // The vertices made for each point, one per smoothing group: a chain
+    // through `splits` from the point's first.
+    struct Split {
+        uint32_t smoothing, vertex, next;
+    };
+    constexpr uint32_t kNone = ~uint32_t(0);
+    std::vector<uint32_t> firstSplit(points.size(), kNone);
+    std::vector<Split> splits;
     std::vector<std::array<uint32_t, 3>> corners(faces.size());
     std::vector<TAffineVector> normalSum;
     for (size_t i = 0; i < faces.size(); ++i) {
@@ -220,13 +241,16 @@ void readTriObject(ByteReader& r, const std::string& name, TMeshModel& out) {
         const TAffineVector n = cross(points[f.v[1]] - a, points[f.v[2]] - a);
         for (int k = 0; k < 3; ++k) {
             uint32_t idx;
-            auto key = std::make_pair(uint32_t(f.v[k]), f.smoothing);
-            auto it = f.smoothing ? split.find(key) : split.end();
-            if (it != split.end()) {
-                idx = it->second;
+            uint32_t at = f.smoothing ? firstSplit[f.v[k]] : kNone;
+            while (at != kNone && splits[at].smoothing != f.smoothing) at = splits[at].next;
+            if (at != kNone) {
+                idx = splits[at].vertex;
             } else {
                 idx = static_cast<uint32_t>(mesh.Vertices.size());
-                if (f.smoothing) split.emplace(key, idx);
+                if (f.smoothing) {
+                    splits.push_back({f.smoothing, idx, firstSplit[f.v[k]]});
+                    firstSplit[f.v[k]] = static_cast<uint32_t>(splits.size() - 1);
+                }
                 mesh.Vertices.push_back(points[f.v[k]]);
                 normalSum.emplace_back();
                 if (!uvs.empty()) {

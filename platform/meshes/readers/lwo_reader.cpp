@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,30 @@ TAffineVector vec12(ByteReader& r) {
     const float x = f4(r), y = f4(r);
     return {x, y, f4(r)};
 }
+// Big-endian fields straight from memory the caller has checked.
+inline uint32_t be16At(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
+inline uint32_t be32At(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+inline float beFloatAt(const uint8_t* p) {
+    const uint32_t bits = be32At(p);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+// A variable-length index at `p`, which has at least four bytes; `p` moves
+// past it.
+inline uint32_t vxAt(const uint8_t*& p) {
+    if (p[0] != 0xFF) {
+        const uint32_t v = be16At(p);
+        p += 2;
+        return v;
+    }
+    const uint32_t v = be32At(p) & 0x00FFFFFF;
+    p += 4;
+    return v;
+}
+
 // Variable-length index: two bytes, or four (marked by 0xFF) for large ones.
 uint32_t vx(ByteReader& r) {
     r.need(1);
@@ -82,19 +107,26 @@ void forEachChunk(ByteReader& r, bool shortSizes, Visit visit) {
     }
 }
 
+// A polygon's corners live in its layer's `rings`, in drawing order: the
+// stored order reversed (see the top of the file).
 struct Polygon {
-    std::vector<uint32_t> points;
+    uint32_t first = 0, count = 0;  // span in Layer::rings
     int surface = -1;  // index into the surface names; -1: none
     bool drawn = true;  // curves, metaballs and bones have no faces
 };
+
+// A UV map's values, in the order the file gives them (a later value for a
+// point replaces an earlier one).
+using UVEntries = std::vector<std::pair<uint32_t, UV>>;
 
 struct Layer {
     std::string name;
     std::vector<TAffineVector> points;  // as stored (left-handed)
     std::vector<Polygon> polygons;
+    std::vector<uint32_t> rings;
     size_t polygonBase = 0;  // first polygon of the latest polygon chunk
     std::vector<std::string> uvMapOrder;
-    std::map<std::string, std::map<uint32_t, UV>> uvMaps;
+    std::map<std::string, UVEntries> uvMaps;
     std::map<std::string, std::map<std::pair<uint32_t, uint32_t>, UV>> uvOverrides;  // (point, polygon)
 };
 
@@ -132,8 +164,11 @@ uint32_t checkedPoint(const ByteReader& r, const Layer& layer, uint32_t p, const
 
 void readPoints(ByteReader& b, Layer& layer) {
     const size_t n = b.remaining() / 12;
-    layer.points.reserve(layer.points.size() + n);
-    for (size_t i = 0; i < n; ++i) layer.points.push_back(vec12(b));
+    const uint8_t* q = b.data() + b.pos();
+    const size_t base = layer.points.size();
+    layer.points.resize(base + n);
+    for (size_t i = 0; i < n; ++i, q += 12) layer.points[base + i] = {beFloatAt(q), beFloatAt(q + 4), beFloatAt(q + 8)};
+    b.skip(n * 12);
 }
 
 // ---- 6.0 format ----
@@ -148,16 +183,38 @@ void readPolygons2(ByteReader& b, Layer& layer) {
         b.needRecords(count, 2);
         Polygon p;
         p.drawn = faces;
-        for (uint16_t i = 0; i < count; ++i) p.points.push_back(checkedPoint(b, layer, vx(b), "a polygon"));
-        layer.polygons.push_back(std::move(p));
+        p.first = static_cast<uint32_t>(layer.rings.size());
+        p.count = count;
+        layer.rings.resize(layer.rings.size() + count);
+        uint32_t* ring = layer.rings.data() + p.first;
+        if (b.remaining() >= size_t(count) * 4) {
+            // Room for the longest indices: read them without a check each.
+            const uint8_t* q = b.data() + b.pos();
+            const uint8_t* start = q;
+            for (uint16_t i = 0; i < count; ++i) ring[count - 1u - i] = checkedPoint(b, layer, vxAt(q), "a polygon");
+            b.skip(static_cast<size_t>(q - start));
+        } else {
+            for (uint16_t i = 0; i < count; ++i) ring[count - 1u - i] = checkedPoint(b, layer, vx(b), "a polygon");
+        }
+        layer.polygons.push_back(p);
     }
 }
 
 void readPolygonTags(ByteReader& b, LwoModel& m, Layer& layer) {
     if (u4(b) != id4("SURF")) return;  // parts, smoothing groups, colours: not drawn differently
     while (!b.atEnd()) {
-        const uint64_t poly = uint64_t(vx(b)) + layer.polygonBase;
-        const uint16_t tag = u2(b);
+        uint64_t poly;
+        uint16_t tag;
+        if (b.remaining() >= 6) {
+            const uint8_t* q = b.data() + b.pos();
+            const uint8_t* start = q;
+            poly = uint64_t(vxAt(q)) + layer.polygonBase;
+            tag = static_cast<uint16_t>(be16At(q));
+            b.skip(static_cast<size_t>(q - start) + 2);
+        } else {
+            poly = uint64_t(vx(b)) + layer.polygonBase;
+            tag = u2(b);
+        }
         if (poly >= layer.polygons.size())
             b.error("a surface tag names polygon " + std::to_string(poly) + " of " + std::to_string(layer.polygons.size()));
         if (tag >= m.tags.size())
@@ -172,24 +229,38 @@ void readVertexMap(ByteReader& b, Layer& layer, bool perPolygon) {
     const std::string name = s0(b);
     const bool uv = type == id4("TXUV") && dim >= 2;
     if (uv && !layer.uvMaps.count(name)) layer.uvMapOrder.push_back(name);
+    auto checkedPolygon = [&](uint32_t index) {
+        const uint64_t poly = uint64_t(index) + layer.polygonBase;
+        if (poly >= layer.polygons.size())
+            b.error("a vertex map names polygon " + std::to_string(poly) + " of " +
+                    std::to_string(layer.polygons.size()));
+        return poly;
+    };
     while (!b.atEnd()) {
-        const uint32_t point = checkedPoint(b, layer, vx(b), "a vertex map");
+        uint32_t point;
         uint64_t poly = 0;
-        if (perPolygon) {
-            poly = uint64_t(vx(b)) + layer.polygonBase;
-            if (poly >= layer.polygons.size())
-                b.error("a vertex map names polygon " + std::to_string(poly) + " of " +
-                        std::to_string(layer.polygons.size()));
-        }
-        b.needRecords(dim, 4);
         UV value{0, 0};
-        for (uint16_t k = 0; k < dim; ++k) {
-            const float v = f4(b);
-            if (k < 2) value[k] = v;
+        if (b.remaining() >= 8 + size_t(dim) * 4) {
+            // Room for the longest indices and every value: read the record
+            // without a check each. Maps other than UVs are only checked.
+            const uint8_t* q = b.data() + b.pos();
+            const uint8_t* start = q;
+            point = checkedPoint(b, layer, vxAt(q), "a vertex map");
+            if (perPolygon) poly = checkedPolygon(vxAt(q));
+            for (uint16_t k = 0; k < dim && k < 2; ++k) value[k] = beFloatAt(q + 4 * k);
+            b.skip(static_cast<size_t>(q - start) + size_t(dim) * 4);
+        } else {
+            point = checkedPoint(b, layer, vx(b), "a vertex map");
+            if (perPolygon) poly = checkedPolygon(vx(b));
+            b.needRecords(dim, 4);
+            for (uint16_t k = 0; k < dim; ++k) {
+                const float v = f4(b);
+                if (k < 2) value[k] = v;
+            }
         }
         if (!uv) continue;
         if (perPolygon) layer.uvOverrides[name][{point, static_cast<uint32_t>(poly)}] = value;
-        else layer.uvMaps[name][point] = value;
+        else layer.uvMaps[name].emplace_back(point, value);
     }
 }
 
@@ -292,7 +363,11 @@ void readPolygonsB(ByteReader& b, LwoModel& m, Layer& layer) {
         const uint16_t count = u2(b);
         b.needRecords(uint64_t(count) + 1, 2);
         Polygon p;
-        for (uint16_t i = 0; i < count; ++i) p.points.push_back(checkedPoint(b, layer, u2(b), "a polygon"));
+        p.first = static_cast<uint32_t>(layer.rings.size());
+        p.count = count;
+        layer.rings.resize(layer.rings.size() + count);
+        for (uint16_t i = 0; i < count; ++i)
+            layer.rings[p.first + count - 1u - i] = checkedPoint(b, layer, u2(b), "a polygon");
         int16_t surface = b.be<int16_t>();
         // A negative surface announces detail polygons; they follow in the
         // same list with their own surfaces, so only their count is skipped.
@@ -303,7 +378,7 @@ void readPolygonsB(ByteReader& b, LwoModel& m, Layer& layer) {
         if (surface == 0 || static_cast<size_t>(surface) > m.tags.size())
             b.error("a polygon names surface " + std::to_string(surface) + " of " + std::to_string(m.tags.size()));
         p.surface = surface - 1;
-        layer.polygons.push_back(std::move(p));
+        layer.polygons.push_back(p);
     }
 }
 
@@ -423,96 +498,199 @@ void build(const LwoModel& m, TMeshModel& out) {
 
     uint64_t earBudget = readers::kEarClipBudget;
     int layerNumber = 0;
+    // Working space reused by every polygon.
+    std::vector<uint32_t> corner;
+    std::vector<UV> corners;
+    std::vector<size_t> tris, earRing;
     for (const Layer& layer : m.layers) {
         ++layerNumber;
         TMeshObject mesh;
         mesh.Name = layer.name.empty() ? "Layer " + std::to_string(layerNumber) : layer.name;
+        const uint32_t* rings = layer.rings.data();
 
         // Smooth normals per point, in the mirrored space.
         std::vector<TAffineVector> mirrored(layer.points.size());
         for (size_t i = 0; i < mirrored.size(); ++i)
             mirrored[i] = {layer.points[i].x, layer.points[i].y, -layer.points[i].z};
-        std::vector<std::vector<uint32_t>> rings(layer.polygons.size());
-        for (size_t i = 0; i < rings.size(); ++i)
-            rings[i].assign(layer.polygons[i].points.rbegin(), layer.polygons[i].points.rend());
         std::vector<TAffineVector> pointNormal(mirrored.size());
-        for (size_t i = 0; i < rings.size(); ++i)
-            if (layer.polygons[i].drawn && rings[i].size() >= 3) {
-                const TAffineVector n = readers::polygonNormal(mirrored, rings[i]);
-                for (uint32_t q : rings[i]) pointNormal[q] = pointNormal[q] + n;
+        std::vector<TAffineVector> faceNormal(layer.polygons.size());
+        for (size_t i = 0; i < layer.polygons.size(); ++i) {
+            const Polygon& p = layer.polygons[i];
+            if (p.drawn && p.count >= 3) {
+                const TAffineVector n = readers::polygonNormal(mirrored, rings + p.first, p.count);
+                faceNormal[i] = n;
+                for (uint32_t k = 0; k < p.count; ++k) {
+                    const uint32_t q = rings[p.first + k];
+                    pointNormal[q] = pointNormal[q] + n;
+                }
             }
+        }
         for (TAffineVector& n : pointNormal) n = normalized(n);
 
         const bool hasUV = !layer.uvMapOrder.empty() ||
                            std::any_of(m.surfaces.begin(), m.surfaces.end(),
                                        [](const auto& s) { return s.second.projection >= 0; });
+
+        // What a polygon's surface tag decides, worked out the first time a
+        // tag is met: its material's face group, its surface, its UV map
+        // (as a lookup by point) and per-polygon overrides.
+        struct UVLookup {
+            std::vector<UV> dense;          // by point, when the map covers most points
+            std::vector<uint8_t> has;
+            UVEntries sorted;               // otherwise by point, the file's last value for each
+            bool find(uint32_t point, UV& uv) const {
+                if (!has.empty()) {
+                    if (point >= has.size() || !has[point]) return false;
+                    uv = dense[point];
+                    return true;
+                }
+                auto it = std::lower_bound(sorted.begin(), sorted.end(), point,
+                                           [](const auto& e, uint32_t q) { return e.first < q; });
+                if (it == sorted.end() || it->first != point) return false;
+                uv = it->second;
+                return true;
+            }
+        };
+        std::map<std::string, UVLookup> lookups;
+        auto lookupFor = [&](const std::string& name) -> const UVLookup* {
+            const auto entries = layer.uvMaps.find(name);
+            if (entries == layer.uvMaps.end()) return nullptr;
+            auto [it, added] = lookups.try_emplace(name);
+            UVLookup& l = it->second;
+            if (!added) return &l;
+            const UVEntries& e = entries->second;
+            uint32_t top = 0;
+            for (const auto& v : e) top = std::max(top, v.first);
+            // Dense only while that costs about what the values do, so that
+            // a file of many sparse maps cannot ask for a table each.
+            if (uint64_t(top) + 1 <= 4 * uint64_t(e.size()) + 64) {
+                l.dense.resize(size_t(top) + 1);
+                l.has.resize(size_t(top) + 1);
+                for (const auto& v : e) l.dense[v.first] = v.second, l.has[v.first] = 1;
+            } else {
+                l.sorted = e;
+                std::stable_sort(l.sorted.begin(), l.sorted.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+                // Keep the last of each point's values.
+                size_t w = 0;
+                for (size_t r = 0; r < l.sorted.size(); ++r) {
+                    if (w > 0 && l.sorted[w - 1].first == l.sorted[r].first) l.sorted[w - 1] = l.sorted[r];
+                    else l.sorted[w++] = l.sorted[r];
+                }
+                l.sorted.resize(w);
+            }
+            return &l;
+        };
+        struct TagUse {
+            bool ready = false;
+            size_t group = 0;
+            const Surface* surface = nullptr;
+            bool projected = false;
+            const UVLookup* map = nullptr;
+            const std::map<std::pair<uint32_t, uint32_t>, UV>* overrides = nullptr;
+        };
+        // By tag, made as tags are met (a file may hold many layers and many
+        // tags; only the pairs in use cost anything).
+        std::unordered_map<int, TagUse> tagUses;
+        // The projected coordinates last worked out for each point, and for
+        // which surface: a point is nearly always under one surface.
+        std::vector<const Surface*> projectedFor(layer.points.size(), nullptr);
+        std::vector<UV> projectedAt(layer.points.size());
         std::map<std::string, size_t> groupOf;
-        std::map<std::pair<uint32_t, std::array<uint32_t, 2>>, uint32_t> split;
+        // The vertices made for each point, one per distinct UV: a chain
+        // through `splits` from the point's first.
+        struct Split {
+            uint32_t u, v, vertex, next;
+        };
+        constexpr uint32_t kNone = ~uint32_t(0);
+        std::vector<uint32_t> firstSplit(layer.points.size(), kNone);
+        std::vector<Split> splits;
+        splits.reserve(layer.points.size());
+        mesh.Vertices.reserve(layer.points.size());
+        mesh.Normals.reserve(layer.points.size());
+        if (hasUV) mesh.TexCoords.reserve(layer.points.size());
         for (size_t pi = 0; pi < layer.polygons.size(); ++pi) {
             const Polygon& p = layer.polygons[pi];
-            if (!p.drawn || p.points.size() < 3) continue;  // points and lines have no surface to draw
-            const std::string material = p.surface >= 0 ? m.tags[static_cast<size_t>(p.surface)] : std::string();
-            auto surf = m.surfaces.find(material);
-            const Surface* s = surf == m.surfaces.end() ? nullptr : &surf->second;
-            // A projected texture ignores the layer's UV maps.
-            const bool projected = s && s->projection >= 0;
-            std::string mapName = projected                 ? std::string()
-                                  : s && !s->uvMap.empty() ? s->uvMap
-                                  : layer.uvMapOrder.empty() ? std::string() : layer.uvMapOrder.front();
-            const auto map = layer.uvMaps.find(mapName);
-            const auto overrides = layer.uvOverrides.find(mapName);
-
-            auto g = groupOf.find(material);
-            if (g == groupOf.end()) {
-                g = groupOf.emplace(material, mesh.FaceGroups.size()).first;
-                mesh.FaceGroups.emplace_back();
-                mesh.FaceGroups.back().MaterialName = material;
+            if (!p.drawn || p.count < 3) continue;  // points and lines have no surface to draw
+            TagUse& use = tagUses[p.surface];
+            if (!use.ready) {
+                use.ready = true;
+                const std::string material = p.surface >= 0 ? m.tags[static_cast<size_t>(p.surface)] : std::string();
+                auto surf = m.surfaces.find(material);
+                use.surface = surf == m.surfaces.end() ? nullptr : &surf->second;
+                const Surface* s = use.surface;
+                // A projected texture ignores the layer's UV maps.
+                use.projected = s && s->projection >= 0;
+                const std::string mapName = use.projected               ? std::string()
+                                            : s && !s->uvMap.empty()    ? s->uvMap
+                                            : layer.uvMapOrder.empty() ? std::string()
+                                                                       : layer.uvMapOrder.front();
+                use.map = lookupFor(mapName);
+                const auto overrides = layer.uvOverrides.find(mapName);
+                use.overrides = overrides == layer.uvOverrides.end() ? nullptr : &overrides->second;
+                auto g = groupOf.find(material);
+                if (g == groupOf.end()) {
+                    g = groupOf.emplace(material, mesh.FaceGroups.size()).first;
+                    mesh.FaceGroups.emplace_back();
+                    mesh.FaceGroups.back().MaterialName = material;
+                }
+                use.group = g->second;
             }
-            const std::vector<uint32_t>& ring = rings[pi];
-            std::vector<uint32_t> corner;
-            std::vector<UV> corners;
-            for (uint32_t point : ring) {
+            const Surface* s = use.surface;
+            const uint32_t* ring = rings + p.first;
+            corner.clear();
+            corners.clear();
+            for (uint32_t k = 0; k < p.count; ++k) {
+                const uint32_t point = ring[k];
                 UV uv{0, 0};
-                if (overrides != layer.uvOverrides.end()) {
-                    auto o = overrides->second.find({point, static_cast<uint32_t>(pi)});
-                    if (o != overrides->second.end()) uv = o->second;
-                    else if (map != layer.uvMaps.end()) {
-                        auto v = map->second.find(point);
-                        if (v != map->second.end()) uv = v->second;
+                if (use.overrides) {
+                    auto o = use.overrides->find({point, static_cast<uint32_t>(pi)});
+                    if (o != use.overrides->end()) uv = o->second;
+                    else if (use.map) use.map->find(point, uv);
+                } else if (use.map) {
+                    use.map->find(point, uv);
+                } else if (use.projected) {
+                    if (projectedFor[point] != s) {
+                        projectedAt[point] = projectedUV(*s, layer.points[point]);
+                        projectedFor[point] = s;
                     }
-                } else if (map != layer.uvMaps.end()) {
-                    auto v = map->second.find(point);
-                    if (v != map->second.end()) uv = v->second;
-                } else if (s && s->projection >= 0) {
-                    uv = projectedUV(*s, layer.points[point]);
+                    uv = projectedAt[point];
                 }
                 corners.push_back(uv);
             }
             // Cylinders and spheres wrap: a polygon across the seam takes the
             // far side's coordinates past 1 instead of sweeping back across.
-            if (projected && s->projection >= 1) {
+            if (use.projected && s->projection >= 1) {
                 float lo = 1, hi = 0;
                 for (const UV& uv : corners) lo = std::min(lo, uv[0]), hi = std::max(hi, uv[0]);
                 if (hi - lo > 0.5f)
                     for (UV& uv : corners)
                         if (uv[0] < 0.5f) uv[0] += 1;
             }
-            for (size_t k = 0; k < ring.size(); ++k) {
+            for (uint32_t k = 0; k < p.count; ++k) {
                 const uint32_t point = ring[k];
                 const UV& uv = corners[k];
                 uint32_t bits[2];
                 std::memcpy(bits, uv.data(), sizeof bits);
-                auto [it, added] = split.try_emplace({point, {bits[0], bits[1]}}, static_cast<uint32_t>(mesh.Vertices.size()));
-                if (added) {
+                uint32_t at = firstSplit[point], last = kNone;
+                while (at != kNone && (splits[at].u != bits[0] || splits[at].v != bits[1])) {
+                    last = at;
+                    at = splits[at].next;
+                }
+                if (at == kNone) {
+                    at = static_cast<uint32_t>(splits.size());
+                    splits.push_back({bits[0], bits[1], static_cast<uint32_t>(mesh.Vertices.size()), kNone});
+                    if (last == kNone) firstSplit[point] = at;
+                    else splits[last].next = at;
                     mesh.Vertices.push_back(mirrored[point]);
                     mesh.Normals.push_back(pointNormal[point]);
                     if (hasUV) mesh.TexCoords.push_back({uv[0], uv[1], 0});
                 }
-                corner.push_back(it->second);
+                corner.push_back(splits[at].vertex);
             }
-            std::vector<uint32_t>& indices = mesh.FaceGroups[g->second].VertexIndices;
-            for (size_t k : readers::triangulate(mirrored, ring, readers::polygonNormal(mirrored, ring), earBudget))
-                indices.push_back(corner[k]);
+            std::vector<uint32_t>& indices = mesh.FaceGroups[use.group].VertexIndices;
+            readers::triangulate(mirrored, ring, p.count, faceNormal[pi], earBudget, tris, earRing);
+            for (size_t k : tris) indices.push_back(corner[k]);
         }
         if (!mesh.FaceGroups.empty()) out.MeshObjects.push_back(std::move(mesh));
     }

@@ -90,6 +90,25 @@ TAffineVector readVec(ByteReader& r) {
     return {x, y, r.f32()};
 }
 
+// Fields of records whose room the caller has checked (needRecords), read
+// without a check each; the reader skips past them afterwards.
+struct CheckedRecords {
+    const uint8_t* p;
+    template <class T>
+    T get() {
+        T v;
+        std::memcpy(&v, p, sizeof v);  // every supported target is little-endian
+        p += sizeof v;
+        return v;
+    }
+    TAffineVector vec() {
+        const float x = get<float>(), y = get<float>();
+        return {x, y, get<float>()};
+    }
+    void skip(size_t n) { p += n; }
+};
+CheckedRecords checkedAt(const ByteReader& r) { return {r.data() + r.pos()}; }
+
 // The key value at `time`: held before the first and after the last key,
 // blended in between (rotations along the shortest arc).
 template <class Blend>
@@ -104,15 +123,6 @@ TAffineVector sample(const std::vector<Key>& keys, float time, Blend blend) {
         }
     return keys.back().value;
 }
-
-struct Corner {
-    uint32_t vertex;
-    uint32_t bits[5];  // normal and texture coordinate, compared exactly
-    bool operator<(const Corner& o) const {
-        if (vertex != o.vertex) return vertex < o.vertex;
-        return std::memcmp(bits, o.bits, sizeof bits) < 0;
-    }
-};
 
 uint32_t floatBits(float f) {
     uint32_t u;
@@ -133,35 +143,47 @@ void readMs3d(const std::vector<uint8_t>& bytes, const std::string& fileName, TM
     const uint16_t numVertices = r.u16();
     r.needRecords(numVertices, 15);
     std::vector<Vertex> vertices(numVertices);
-    for (Vertex& v : vertices) {
-        r.u8();  // editor flags
-        v.pos = readVec(r);
-        v.bone = static_cast<int8_t>(r.u8());
-        r.u8();  // reference count
+    {
+        CheckedRecords c = checkedAt(r);
+        for (Vertex& v : vertices) {
+            c.skip(1);  // editor flags
+            v.pos = c.vec();
+            v.bone = c.get<int8_t>();
+            c.skip(1);  // reference count
+        }
+        r.skip(size_t(numVertices) * 15);
     }
 
+    // Triangles are read where they lie in the file when the groups use
+    // them; here only their vertex numbers are checked.
     struct Triangle {
         uint16_t index[3];
         TAffineVector normal[3];
         float s[3], t[3];
     };
+    constexpr size_t kTriangleBytes = 70;
     const uint16_t numTriangles = r.u16();
-    r.needRecords(numTriangles, 70);
-    std::vector<Triangle> triangles(numTriangles);
-    for (size_t i = 0; i < triangles.size(); ++i) {
-        Triangle& t = triangles[i];
-        r.u16();  // flags
-        for (uint16_t& x : t.index) {
-            x = r.u16();
+    r.needRecords(numTriangles, kTriangleBytes);
+    const uint8_t* triangleRecords = r.data() + r.pos();
+    for (size_t i = 0; i < numTriangles; ++i) {
+        CheckedRecords c{triangleRecords + i * kTriangleBytes + 2};  // past the flags
+        for (int k = 0; k < 3; ++k) {
+            const uint16_t x = c.get<uint16_t>();
             if (x >= numVertices)
                 r.error("triangle " + std::to_string(i) + " names vertex " + std::to_string(x) + " of " +
                         std::to_string(numVertices));
         }
-        for (TAffineVector& n : t.normal) n = readVec(r);
-        for (float& s : t.s) s = r.f32();
-        for (float& s : t.t) s = r.f32();
-        r.u8(), r.u8();  // smoothing group, group index (the groups' lists are used)
     }
+    r.skip(size_t(numTriangles) * kTriangleBytes);
+    auto triangleAt = [&](size_t i) {
+        Triangle t;
+        CheckedRecords c{triangleRecords + i * kTriangleBytes + 2};
+        for (uint16_t& x : t.index) x = c.get<uint16_t>();
+        for (TAffineVector& n : t.normal) n = c.vec();
+        for (float& v : t.s) v = c.get<float>();
+        for (float& v : t.t) v = c.get<float>();
+        return t;  // the smoothing group and group index follow (the groups' lists are used)
+    };
 
     struct Group {
         std::string name;
@@ -177,12 +199,14 @@ void readMs3d(const std::vector<uint8_t>& bytes, const std::string& fileName, TM
         const uint16_t n = r.u16();
         r.needRecords(n, 2);
         g.triangles.resize(n);
+        CheckedRecords c = checkedAt(r);
         for (uint16_t& t : g.triangles) {
-            t = r.u16();
+            t = c.get<uint16_t>();
             if (t >= numTriangles)
                 r.error("group \"" + g.name + "\" names triangle " + std::to_string(t) + " of " +
                         std::to_string(numTriangles));
         }
+        r.skip(size_t(n) * 2);
         g.material = static_cast<int8_t>(r.u8());
     }
 
@@ -305,6 +329,17 @@ void readMs3d(const std::vector<uint8_t>& bytes, const std::string& fileName, TM
         return w;
     };
 
+    // The vertices a group made for each file vertex: a chain through
+    // `splits`. One table for all groups, its used entries cleared after
+    // each: a file of many groups must not cost groups x vertices.
+    struct Split {
+        uint32_t bits[5];
+        uint32_t vertex, next;
+    };
+    constexpr uint32_t kNone = ~uint32_t(0);
+    std::vector<uint32_t> firstSplit(numVertices, kNone);
+    std::vector<uint16_t> touched;
+    std::vector<Split> splits;
     for (const Group& g : groups) {
         TMeshObject mesh;
         mesh.Name = g.name;
@@ -317,23 +352,40 @@ void readMs3d(const std::vector<uint8_t>& bytes, const std::string& fileName, TM
         }
         // Normals and texture coordinates belong to triangle corners: a vertex
         // used with different ones becomes several vertices.
-        std::map<Corner, uint32_t> split;
         for (uint16_t ti : g.triangles) {
-            const Triangle& t = triangles[ti];
+            const Triangle t = triangleAt(ti);
             for (int k = 0; k < 3; ++k) {
-                Corner c{t.index[k],
-                         {floatBits(t.normal[k].x), floatBits(t.normal[k].y), floatBits(t.normal[k].z),
-                          floatBits(t.s[k]), floatBits(t.t[k])}};
-                auto [it, added] = split.try_emplace(c, static_cast<uint32_t>(mesh.Vertices.size()));
+                const uint32_t bits[5] = {floatBits(t.normal[k].x), floatBits(t.normal[k].y),
+                                          floatBits(t.normal[k].z), floatBits(t.s[k]), floatBits(t.t[k])};
+                uint32_t at = firstSplit[t.index[k]], last = kNone;
+                while (at != kNone && std::memcmp(splits[at].bits, bits, sizeof bits) != 0) {
+                    last = at;
+                    at = splits[at].next;
+                }
+                const bool added = at == kNone;
+                if (added) {
+                    at = static_cast<uint32_t>(splits.size());
+                    Split sp{{bits[0], bits[1], bits[2], bits[3], bits[4]}, static_cast<uint32_t>(mesh.Vertices.size()), kNone};
+                    splits.push_back(sp);
+                    if (last == kNone) {
+                        firstSplit[t.index[k]] = at;
+                        touched.push_back(t.index[k]);
+                    } else {
+                        splits[last].next = at;
+                    }
+                }
                 if (added) {
                     mesh.Vertices.push_back(vertices[t.index[k]].pos);
                     mesh.Normals.push_back(t.normal[k]);
                     mesh.TexCoords.push_back({t.s[k], 1.0f - t.t[k], 0});  // stored from the top edge
                     if (!joints.empty()) mesh.BoneWeights.push_back(weightsOf(t.index[k]));
                 }
-                fg.VertexIndices.push_back(it->second);
+                fg.VertexIndices.push_back(splits[at].vertex);
             }
         }
+        for (uint16_t v : touched) firstSplit[v] = kNone;
+        touched.clear();
+        splits.clear();
         mesh.FaceGroups.push_back(std::move(fg));
         out.MeshObjects.push_back(std::move(mesh));
     }

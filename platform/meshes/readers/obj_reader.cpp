@@ -8,6 +8,7 @@
 // the mesh model has one index per corner, so every distinct combination of
 // the three becomes one vertex of the mesh object. A backslash ending a line
 // continues the statement on the next line.
+#include <algorithm>
 #include <charconv>
 #include <unordered_map>
 
@@ -26,25 +27,55 @@ struct Corner {
 
 bool parseIndex(const char*& p, const char* end, int64_t& out) {
     if (p < end && *p == '+') ++p;
+    // Plain positive indices, nearly all of them, without the general
+    // conversion: up to seven digits at once where eight bytes can be
+    // loaded, otherwise one by one, up to 18 (which cannot overflow).
+    if (end - p >= 8) {
+        using namespace tokenizer_detail;
+        const uint64_t t = load8(p) - 0x3030303030303030;
+        const int n = leadingDigits(t);
+        if (n > 0 && n < 8) {
+            out = static_cast<int64_t>(eightDigits(t << (8 * (8 - n))));
+            p += n;
+            return true;
+        }
+    }
+    {
+        const char* q = p;
+        int64_t v = 0;
+        while (q < end && q - p < 18 && unsigned(*q - '0') < 10) v = v * 10 + (*q++ - '0');
+        if (q > p && (q == end || unsigned(*q - '0') >= 10)) {
+            out = v;
+            p = q;
+            return true;
+        }
+    }
     auto [q, ec] = std::from_chars(p, end, out);
     if (ec != std::errc()) return false;
     p = q;
     return true;
 }
 
-// "v", "v/vt", "v//vn" or "v/vt/vn".
-bool parseCorner(std::string_view tok, Corner& c) {
-    const char* p = tok.data();
-    const char* end = p + tok.size();
+// "v", "v/vt", "v//vn" or "v/vt/vn", from p up to the end of its token (a
+// separator or `end`), with p left there; false when the token is not all
+// a corner.
+bool parseCorner(const char*& p, const char* end, Corner& c) {
+    using tokenizer_detail::classOf;
+    auto done = [&] { return p == end || classOf(*p) != 0; };
     c = Corner{};
     if (!parseIndex(p, end, c.v)) return false;
-    if (p == end) return true;
+    if (done()) return true;
     if (*p++ != '/') return false;
-    if (p < end && *p != '/' && !parseIndex(p, end, c.vt)) return false;
-    if (p == end) return true;
+    if (!done() && *p != '/' && !parseIndex(p, end, c.vt)) return false;
+    if (done()) return true;
     if (*p++ != '/') return false;
     if (!parseIndex(p, end, c.vn)) return false;
-    return p == end;
+    return done();
+}
+
+bool parseCorner(std::string_view tok, Corner& c) {
+    const char* p = tok.data();
+    return parseCorner(p, p + tok.size(), c) && p == tok.data() + tok.size();
 }
 
 // The mesh object of one group while it is being filled.
@@ -116,10 +147,13 @@ private:
     // A 1-based or relative index into a list of `count` elements, as 0-based.
     uint32_t resolve(int64_t idx, size_t count, const char* what) {
         int64_t r = idx > 0 ? idx - 1 : static_cast<int64_t>(count) + idx;
-        if (idx == 0 || r < 0 || r >= static_cast<int64_t>(count))
-            t_.error(std::string("face refers to ") + what + " " + std::to_string(idx) + " but " +
-                     std::to_string(count) + " are defined at this point");
+        if (idx == 0 || r < 0 || r >= static_cast<int64_t>(count)) [[unlikely]]
+            badIndex(idx, count, what);
         return static_cast<uint32_t>(r);
+    }
+    [[noreturn, gnu::noinline, gnu::cold]] void badIndex(int64_t idx, size_t count, const char* what) {
+        t_.error(std::string("face refers to ") + what + " " + std::to_string(idx) + " but " + std::to_string(count) +
+                 " are defined at this point");
     }
 
     uint32_t vertexFor(const Corner& c) {
@@ -137,14 +171,22 @@ private:
         g.links.push_back({vt, vn, index, g.firstByPosition[v]});
         g.firstByPosition[v] = static_cast<int32_t>(g.links.size() - 1);
         mesh.Vertices.push_back(positions_[v]);
-        if (!colours_.empty()) mesh.Colors.push_back(v < colours_.size() ? colours_[v] : TColorVector{1, 1, 1, 1});
+        if (!colours_.empty()) {
+            // Vertices made before the first coloured position are white,
+            // as their positions are.
+            mesh.Colors.resize(index, TColorVector{1, 1, 1, 1});
+            mesh.Colors.push_back(v < colours_.size() ? colours_[v] : TColorVector{1, 1, 1, 1});
+        }
         // Texture coordinates and normals are kept for every vertex once any
         // corner of the mesh object has them.
+        // They take the room made for the positions, if any.
         if (vt || !mesh.TexCoords.empty()) {
+            if (mesh.TexCoords.empty()) mesh.TexCoords.reserve(mesh.Vertices.capacity());
             mesh.TexCoords.resize(index, TAffineVector{0, 0, 0});
             mesh.TexCoords.push_back(vt ? texCoords_[vt - 1] : TAffineVector{0, 0, 0});
         }
         if (vn || !mesh.Normals.empty()) {
+            if (mesh.Normals.empty()) mesh.Normals.reserve(mesh.Vertices.capacity());
             mesh.Normals.resize(index, TAffineVector{0, 0, 0});
             mesh.Normals.push_back(vn ? normals_[vn - 1] : TAffineVector{0, 0, 0});
             if (!vn) missingNormals_ = true;
@@ -154,9 +196,20 @@ private:
 
     void readCorners() {
         corners_.clear();
-        for (std::string_view tok = t_.word(); !tok.empty(); tok = t_.word()) {
+        const char* end = t_.data() + t_.offset() + t_.remaining();
+        for (;;) {
+            // Straight from the text; a corner that does not end its token
+            // is read again as a token, which fails with its message.
+            const char* p = t_.tokenStart();
+            if (p == end || tokenizer_detail::classOf(*p) != 0) break;
             Corner c;
-            if (!parseCorner(tok, c)) t_.error("face corner \"" + std::string(tok.substr(0, 40)) + "\" is not an index");
+            if (parseCorner(p, end, c)) {
+                t_.moveTo(p);
+            } else {
+                const std::string_view tok = t_.word();
+                if (!parseCorner(tok, c))
+                    t_.error("face corner \"" + std::string(tok.substr(0, 40)) + "\" is not an index");
+            }
             corners_.push_back(vertexFor(c));
         }
     }
@@ -209,11 +262,23 @@ private:
         TFaceGroup& fg = mesh.FaceGroups.emplace_back();
         fg.MaterialName = g.material;
         g.faceGroup = static_cast<int>(mesh.FaceGroups.size() - 1);
+        // A closed mesh has about two triangles per vertex.
+        if (model_.MeshObjects.size() == 1 && mesh.FaceGroups.size() == 1)
+            fg.VertexIndices.reserve(std::min(6 * positions_.size(), cornersTextCanHold()));
     }
+
+    // A cap on what is reserved ahead for vertices and indices: a triangle
+    // takes at least eight bytes of text ("f 1 2 3\n"), so the rest of the
+    // text rarely holds more than three indices in eight bytes (anything
+    // beyond grows as usual), and a file of many positions and few faces
+    // reserves little.
+    size_t cornersTextCanHold() const { return t_.remaining() / 8 * 3; }
 
     // Mesh objects are made when their first face arrives, so that group
     // statements without faces leave nothing behind.
-    Group& currentGroup() {
+    // Looked up again only after a group or material statement.
+    Group& currentGroup() { return current_ ? *current_ : findGroup(); }
+    Group& findGroup() {
         auto it = groups_.find(groupName_);
         if (it == groups_.end()) {
             Group g;
@@ -221,6 +286,14 @@ private:
             g.material = material_;
             TMeshObject& mesh = model_.MeshObjects.emplace_back();
             mesh.Name = groupName_;
+            // The first mesh object of a file that lists its positions before
+            // its faces usually holds about one vertex per position: room for
+            // them spares the big models a regrowth and its copy at every
+            // doubling.
+            if (model_.MeshObjects.size() == 1) {
+                mesh.Vertices.reserve(std::min(positions_.size(), cornersTextCanHold()));
+                g.links.reserve(std::min(positions_.size(), cornersTextCanHold()));
+            }
             mesh.Mode = TMeshObjectMode::momFaceGroups;
             it = groups_.emplace(groupName_, std::move(g)).first;
         }
@@ -229,17 +302,20 @@ private:
             g.material = material_;
             g.faceGroup = -1;
         }
+        current_ = &g;
         return g;
     }
 
     void selectGroup(std::string name) {
         groupName_ = name.empty() ? "default" : std::move(name);
         stripGroup_ = -1;
+        current_ = nullptr;
     }
 
     void useMaterial(std::string name) {
         material_ = std::move(name);
         stripGroup_ = -1;
+        current_ = nullptr;
     }
 
     void materialLibraries() {
@@ -373,7 +449,8 @@ private:
 
     std::vector<TAffineVector> positions_, texCoords_, normals_;
     std::vector<TColorVector> colours_;
-    std::unordered_map<std::string, Group> groups_;
+    std::unordered_map<std::string, Group> groups_;  // elements stay put as it grows
+    Group* current_ = nullptr;                        // groups_[groupName_], material checked
     std::string groupName_ = "default";
     std::string material_;
     std::vector<uint32_t> corners_;

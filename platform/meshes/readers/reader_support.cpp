@@ -8,15 +8,20 @@
 
 namespace tv::readers {
 
-TAffineVector polygonNormal(const std::vector<TAffineVector>& pts, const std::vector<uint32_t>& poly) {
+TAffineVector polygonNormal(const std::vector<TAffineVector>& pts, const uint32_t* poly, size_t count) {
     TAffineVector n;
-    if (poly.empty()) return n;
-    const TAffineVector* prev = &pts[poly.back()];
-    for (uint32_t c : poly) {
-        n = n + cross(*prev, pts[c]);
-        prev = &pts[c];
+    if (count == 0) return n;
+    const TAffineVector* prev = &pts[poly[count - 1]];
+    for (size_t i = 0; i < count; ++i) {
+        const TAffineVector* cur = &pts[poly[i]];
+        n = n + cross(*prev, *cur);
+        prev = cur;
     }
     return n;
+}
+
+TAffineVector polygonNormal(const std::vector<TAffineVector>& pts, const std::vector<uint32_t>& poly) {
+    return polygonNormal(pts, poly.data(), poly.size());
 }
 
 namespace {
@@ -27,11 +32,11 @@ using Point2 = std::array<float, 2>;
 // that its front side's counter-clockwise turns measure positive.
 struct PlaneView {
     const std::vector<TAffineVector>& pts;
-    const std::vector<uint32_t>& poly;
+    const uint32_t* poly;
     int u = 0, v = 0;
     float sign = 1;
 
-    PlaneView(const std::vector<TAffineVector>& p, const std::vector<uint32_t>& c, const TAffineVector& normal)
+    PlaneView(const std::vector<TAffineVector>& p, const uint32_t* c, const TAffineVector& normal)
         : pts(p), poly(c) {
         const float ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
         const int drop = (ax >= ay && ax >= az) ? 0 : (ay >= az ? 1 : 2);
@@ -49,51 +54,96 @@ struct PlaneView {
 
 std::vector<size_t> triangulate(const std::vector<TAffineVector>& pts, const std::vector<uint32_t>& poly,
                                 const TAffineVector& normal, uint64_t& budget) {
-    std::vector<size_t> tris;
-    const size_t n = poly.size();
-    if (n < 3) return tris;
-    if (n == 3) return {0, 1, 2};
+    std::vector<size_t> tris, ring;
+    triangulate(pts, poly.data(), poly.size(), normal, budget, tris, ring);
+    return tris;
+}
+
+void triangulate(const std::vector<TAffineVector>& pts, const uint32_t* poly, size_t n, const TAffineVector& normal,
+                 uint64_t& budget, std::vector<size_t>& tris, std::vector<size_t>& ring) {
+    tris.clear();
+    if (n < 3) return;
+    if (n == 3) {
+        tris.push_back(0);
+        tris.push_back(1);
+        tris.push_back(2);
+        return;
+    }
     const PlaneView view(pts, poly, normal);
-    std::vector<size_t> ring(n);
-    for (size_t i = 0; i < n; ++i) ring[i] = i;
+    if (n == 4 && budget > 0) {
+        // The loop below, for its commonest case: a quad whose first corner
+        // tried (0, between 3 and 1) is an ear. It costs the budget the
+        // same five steps and gives the same triangles; any other quad
+        // takes the loop.
+        const Point2 a = view.at(3), b = view.at(0), c = view.at(1), p = view.at(2);
+        bool ear = view.area2(a, b, c) > 0;
+        if (ear && !(p == a || p == b || p == c))
+            ear = !(view.area2(a, b, p) >= 0 && view.area2(b, c, p) >= 0 && view.area2(c, a, p) >= 0);
+        if (ear) {
+            budget = budget > 5 ? budget - 5 : 0;
+            tris.insert(tris.end(), {3, 0, 1, 1, 2, 3});
+            return;
+        }
+    }
+    // The corners seen in the plane, worked out once: every ear test walks
+    // them all.
+    Point2 small[16];
+    std::vector<Point2> large;
+    Point2* flat = small;
+    if (n > 16) {
+        large.resize(n);
+        flat = large.data();
+    }
+    for (size_t i = 0; i < n; ++i) flat[i] = view.at(i);
+    // The corners left, the first k of `ring`; the one tried next is i,
+    // always below k.
+    ring.resize(n);
+    size_t* rg = ring.data();
+    size_t k = n;
+    for (size_t i = 0; i < n; ++i) rg[i] = i;
     size_t misses = 0, i = 0;
-    while (ring.size() > 3 && misses < ring.size() && budget > 0) {
+    while (k > 3 && misses < k && budget > 0) {
         // Corners that are no ear cost a step too: an outline of mostly
         // reflex corners would otherwise be walked round for free.
         --budget;
-        const size_t k = ring.size();
-        const size_t ia = ring[(i + k - 1) % k], ib = ring[i % k], ic = ring[(i + 1) % k];
-        const Point2 a = view.at(ia), b = view.at(ib), c = view.at(ic);
+        const size_t ia = rg[i == 0 ? k - 1 : i - 1], ib = rg[i], ic = rg[i + 1 == k ? 0 : i + 1];
+        const Point2 a = flat[ia], b = flat[ib], c = flat[ic];
         bool ear = view.area2(a, b, c) > 0;
         for (size_t j = 0; ear && j < k; ++j) {
             if (budget > 0) --budget;
-            const size_t q = ring[j];
+            const size_t q = rg[j];
             if (q == ia || q == ib || q == ic) continue;
-            const Point2 p = view.at(q);
+            const Point2 p = flat[q];
             // A corner repeated by a bridge edge (a hole joined to the
             // outline) sits on the candidate and does not block it.
             if (p == a || p == b || p == c) continue;
             ear = !(view.area2(a, b, p) >= 0 && view.area2(b, c, p) >= 0 && view.area2(c, a, p) >= 0);
         }
         if (ear) {
-            tris.insert(tris.end(), {ia, ib, ic});
-            ring.erase(ring.begin() + static_cast<long>(i % k));
+            tris.push_back(ia);
+            tris.push_back(ib);
+            tris.push_back(ic);
+            std::memmove(rg + i, rg + i + 1, (k - i - 1) * sizeof(size_t));
+            --k;
             misses = 0;
-            if (i >= ring.size()) i = 0;
+            if (i >= k) i = 0;
         } else {
             ++misses;
-            i = (i + 1) % k;
+            i = i + 1 == k ? 0 : i + 1;
         }
     }
-    for (size_t j = 1; j + 1 < ring.size(); ++j) tris.insert(tris.end(), {ring[0], ring[j], ring[j + 1]});
-    return tris;
+    for (size_t j = 1; j + 1 < k; ++j) {
+        tris.push_back(rg[0]);
+        tris.push_back(rg[j]);
+        tris.push_back(rg[j + 1]);
+    }
 }
 
 bool isConvexPolygon(const std::vector<TAffineVector>& pts, const std::vector<uint32_t>& poly,
                      const TAffineVector& normal) {
     const size_t n = poly.size();
     if (n < 3) return false;
-    const PlaneView view(pts, poly, normal);
+    const PlaneView view(pts, poly.data(), normal);
     // Every turn to the left is not enough: a star turns left at every
     // corner too, but goes round more than once. Going round once, the
     // edges' direction along u changes sign exactly twice.

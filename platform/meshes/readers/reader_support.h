@@ -21,6 +21,7 @@ inline void appendFan(std::vector<uint32_t>& out, const uint32_t* corners, size_
 // Newell's normal of a polygon (corners index `pts`), as long as twice its
 // area: robust for polygons that are not quite planar.
 TAffineVector polygonNormal(const std::vector<TAffineVector>& pts, const std::vector<uint32_t>& poly);
+TAffineVector polygonNormal(const std::vector<TAffineVector>& pts, const uint32_t* poly, size_t n);
 
 // Point tests one file may spend on ear clipping before its readers fall back
 // to fans: crafted files of huge concave polygons must not keep a reader busy
@@ -34,6 +35,11 @@ inline constexpr uint64_t kEarClipBudget = uint64_t(1) << 26;
 // crosses itself) or once `budget` is spent; every step takes from `budget`.
 std::vector<size_t> triangulate(const std::vector<TAffineVector>& pts, const std::vector<uint32_t>& poly,
                                 const TAffineVector& normal, uint64_t& budget);
+// The same for the `n` corners at `poly`, into `tris` (cleared first), with
+// `ring` as working space: a reader calling it per polygon allocates nothing
+// once the two have grown.
+void triangulate(const std::vector<TAffineVector>& pts, const uint32_t* poly, size_t n, const TAffineVector& normal,
+                 uint64_t& budget, std::vector<size_t>& tris, std::vector<size_t>& ring);
 
 // True when `poly` is strictly convex in the plane `normal` faces and goes
 // round once, so that a fan covers it exactly.

@@ -155,6 +155,18 @@ bool TextTokenizer::nextLine() {
 std::string_view TextTokenizer::rest() {
     skipBlanks();
     size_t start = pos_;
+    // To the first CR or LF at memchr speed. The next LF is remembered, so
+    // that text whose lines end in a lone CR is not searched to its end for
+    // an LF on every line.
+    if (pos_ < size_) {
+        if (!lfKnown_ || nextLf_ < pos_) {
+            lfKnown_ = true;
+            const void* lf = std::memchr(data_ + pos_, '\n', size_ - pos_);
+            nextLf_ = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data_) : size_;
+        }
+        const void* cr = std::memchr(data_ + pos_, '\r', nextLf_ - pos_);
+        pos_ = cr ? static_cast<size_t>(static_cast<const char*>(cr) - data_) : nextLf_;
+    }
     while (pos_ < size_ && !isLineEnd(data_[pos_])) ++pos_;
     size_t end = pos_;
     while (end > start && tokenizer_detail::classOf(data_[end - 1]) == tokenizer_detail::kBlank) --end;
@@ -227,8 +239,10 @@ double TextTokenizer::wordDouble(const char* what) {
 int64_t TextTokenizer::wordInt(const char* what) { return toInt(word(), what); }
 
 float TextTokenizer::wordFloatOr(float fallback, const char* what) {
-    std::string_view tok = word();
-    return tok.empty() ? fallback : toFloat(tok, what);
+    // No token is left exactly when blanks lead to the line's end.
+    if (lineDone()) return fallback;
+    float v;
+    return quickFloat(v) ? v : toFloat(word(), what);
 }
 
 float TextTokenizer::nextFloat(const char* what) {

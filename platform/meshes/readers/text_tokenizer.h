@@ -176,6 +176,14 @@ public:
     std::string_view rest();
     // True when only blanks remain on the current line.
     bool lineDone();
+    // For readers that scan a token themselves: where the next token of the
+    // line starts (past blanks; the line end or the text's end when none),
+    // and moving the cursor to just past what they took of it.
+    const char* tokenStart() {
+        skipBlanks();
+        return data_ + pos_;
+    }
+    void moveTo(const char* p) { pos_ = static_cast<size_t>(p - data_); }
     float wordFloat(const char* what);
     double wordDouble(const char* what);
     int64_t wordInt(const char* what);
@@ -275,6 +283,10 @@ private:
     size_t pos_ = 0;
     int line_ = 0;
     bool started_ = false;
+    // The first LF at or after where rest() last looked (size_: none left);
+    // stale once the cursor is past it. The cursor only moves forwards.
+    size_t nextLf_ = 0;
+    bool lfKnown_ = false;
     std::string source_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "platform/os/gl_context.h"
 #include "platform/render/gl.h"
+#include "platform/render/render_stats.h"
 
 namespace tv {
 
@@ -100,6 +101,7 @@ void drawGeometry(const TPrimitiveGeometry& g) {
     glNormalPointer(GL_FLOAT, 0, g.normals.data());
     glTexCoordPointer(2, GL_FLOAT, 0, g.texCoords.data());
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.indices.size()), GL_UNSIGNED_INT, g.indices.data());
+    countDraw(GL_TRIANGLES, g.indices.size());
     glPopClientAttrib();
 }
 
@@ -181,6 +183,7 @@ void TGeometryBuffers::draw(const TPrimitiveGeometry& g, bool arraysReady) {
         glNormalPointer(GL_FLOAT, sizeof(PackedVertex), at(offsetof(PackedVertex, n)));
         glTexCoordPointer(2, GL_FLOAT, sizeof(PackedVertex), at(offsetof(PackedVertex, t)));
         glDrawElements(GL_TRIANGLES, indexCount_, indexType_, nullptr);
+        countDraw(GL_TRIANGLES, static_cast<uint64_t>(indexCount_));
     } else {
         if (gl::has(gl::Group::Buffers)) {
             gl::BindBuffer(GL_ARRAY_BUFFER, 0);
@@ -190,6 +193,7 @@ void TGeometryBuffers::draw(const TPrimitiveGeometry& g, bool arraysReady) {
         glNormalPointer(GL_FLOAT, 0, g.normals.data());
         glTexCoordPointer(2, GL_FLOAT, 0, g.texCoords.data());
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.indices.size()), GL_UNSIGNED_INT, g.indices.data());
+        countDraw(GL_TRIANGLES, g.indices.size());
     }
     // The bindings belong to the saved client state and come back with it.
     if (!arraysReady) glPopClientAttrib();
