@@ -159,6 +159,25 @@ TV_API double TV_CALL MaterialSaveTexture(const char* name, const char* fileName
 TV_API double TV_CALL MaterialSetShininess(const char* name, double shininess);                                                                              /* Front shininess, the lowest 8 bits. */
 TV_API double TV_CALL MaterialSetSpecularColor(const char* name, double color);                                                                              /* Front specular colour, alpha 1. */
 
+/* Bitmap height data */
+TV_API double TV_CALL BmpHDSCreate(const char* fileName);                                                                                                    /* A height data source from a BMP file on disk (never an archive). */
+TV_API double TV_CALL BmpHDSSetInfiniteWarp(double hds, double wrap);                                                                                        /* Whether the height map repeats endlessly; a change refetches every tile. */
+TV_API double TV_CALL BmpHDSInvert(double hds);                                                                                                              /* Inverts the heights (g becomes 255 - g); tiles in use keep theirs until released. */
+
+/* Terrain */
+TV_API double TV_CALL TerrainCreate(double parent);                                                                                                          /* A level-of-detail terrain; draws nothing until it has height data. */
+TV_API double TV_CALL TerrainSetHeightData(double terrain, double hds);                                                                                      /* Its height data source (0 for none). */
+TV_API double TV_CALL TerrainSetTileSize(double terrain, double size);                                                                                       /* Tile side in samples: at least 8, rounded up to a power of two. */
+TV_API double TV_CALL TerrainSetTilesPerTexture(double terrain, double tiles);                                                                               /* Tiles one repeat of the texture spans. */
+TV_API double TV_CALL TerrainSetQualityDistance(double terrain, double distance);                                                                            /* Distance within which tiles are drawn at full resolution (0 or less: none). */
+TV_API double TV_CALL TerrainSetQualityStyle(double terrain, double style);                                                                                  /* Full-resolution tiles: 0 every sample, 1 tesselated with a fixed tolerance. */
+TV_API double TV_CALL TerrainSetMaxCLodTriangles(double terrain, double count);                                                                              /* Most level-of-detail triangles one frame may create. */
+TV_API double TV_CALL TerrainSetCLodPrecision(double terrain, double precision);                                                                             /* Tolerance of the level of detail (at least 1); larger is coarser. */
+TV_API double TV_CALL TerrainSetOcclusionFrameSkip(double terrain, double frames);                                                                           /* Frames between occlusion tests of a tile (0 tests nothing). */
+TV_API double TV_CALL TerrainSetOcclusionTesselate(double terrain, double mode);                                                                             /* 0 re-tesselates every tile every frame, 1 skips tiles found hidden. */
+TV_API double TV_CALL TerrainGetHeightAtObjectPosition(double terrain, double object);                                                                       /* Terrain height (local Z, scaled) under the object's stored position. */
+TV_API double TV_CALL TerrainGetLastTriCount(double terrain);                                                                                                /* Triangles the terrain drew in its last frame. */
+
 #ifdef __cplusplus
 }
 #endif
