@@ -22,7 +22,7 @@ namespace {
 constexpr int64_t kMaxFrameSamples = int64_t(1) << 24;
 // How often MaxCLODTriangles may double the tolerance before the
 // level-of-detail tiles fall back to their two coarsest triangles.
-constexpr int kBudgetRounds = 12;
+constexpr int kBudgetRounds = 16;
 
 float rowLength(const TMatrix& m, int i) { return length(m[i].xyz()); }
 
@@ -50,15 +50,15 @@ struct TGLTerrainRenderer::Tile {
 
 // Whether a sample of the hierarchy is kept. The kept set is closed under
 // parents (see terrain_lod.h): a sample is kept when its error exceeds
-// `floorError` and either it lies within `forceDistance` of the camera
-// (less its radius), or its error seen from the camera exceeds `tolerance`
+// `floorError` and either the square of its descendants lies within
+// `forceDistance` of the camera along the map, or its error seen from the
+// camera at the distance of the box of its descendants exceeds `tolerance`
 // pixels.
 struct TGLTerrainRenderer::Criterion {
     const TTerrainLod* lod = nullptr;
-    TMatrix mv = TMatrix::identity();  // local -> eye
-    float sigma = 1;                   // the largest stretch of mv
-    float zScale = 1;                  // eye units per local Z unit
-    float pixelsPerUnit = 1;           // at unit distance (perspective) or anywhere (orthogonal)
+    TAffineVector camera{0, 0, 0};  // in the local frame
+    float sx = 1, sy = 1, sz = 1;   // eye units per local unit along each axis
+    float pixelsPerUnit = 1;        // at unit distance (perspective) or anywhere (orthogonal)
     bool orthogonal = false;
     float tolerance = 1;  // pixels
     float floorError = -1;
@@ -67,21 +67,35 @@ struct TGLTerrainRenderer::Criterion {
     float forceDistance = 0;
     bool useScreenError = true;
 
+    // The distance, in scene units, from the camera to the box of the
+    // sample's descendants.
+    float boxDistance(int64_t x, int64_t y, size_t i) const {
+        const float reach = float(descendantReach(x, y, lod->mask));
+        const float dx = std::max(std::fabs(float(x) - camera.x) - reach, 0.0f) * sx;
+        const float dy = std::max(std::fabs(float(y) - camera.y) - reach, 0.0f) * sy;
+        const float lo = float(lod->low[i]) - 128.0f, hi = float(lod->high[i]) - 128.0f;
+        const float dz = std::max({lo - camera.z, camera.z - hi, 0.0f}) * sz;
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+
     bool keep(int64_t x, int64_t y) const {
         const size_t i = lod->index(x, y);
         const float e = lod->error[i];
         if (!(e > floorError)) return false;
         if (keepAll) return true;
-        const float fx = float(x), fy = float(y), fz = float(lod->grey[i]) - 128.0f;
-        const float ex = fx * mv[0].x + fy * mv[1].x + fz * mv[2].x + mv[3].x;
-        const float ey = fx * mv[0].y + fy * mv[1].y + fz * mv[2].y + mv[3].y;
-        const float ez = fx * mv[0].z + fy * mv[1].z + fz * mv[2].z + mv[3].z;
-        const float gap = std::sqrt(ex * ex + ey * ey + ez * ez) - sigma * lod->radius[i];
-        if (force && gap < forceDistance) return true;
+        if (force) {
+            // Along the map only: full-resolution tiles are chosen by the
+            // distance to their centres at height 0.
+            const float reach = float(descendantReach(x, y, lod->mask));
+            const float dx = std::max(std::fabs(float(x) - camera.x) - reach, 0.0f) * sx;
+            const float dy = std::max(std::fabs(float(y) - camera.y) - reach, 0.0f) * sy;
+            if (dx * dx + dy * dy < forceDistance * forceDistance) return true;
+        }
+        const float gap = boxDistance(x, y, i);
         if (!useScreenError || !(e > 0)) return false;
-        const float screen = e * zScale * pixelsPerUnit;
+        const float screen = e * sz * pixelsPerUnit;
         if (orthogonal) return screen > tolerance;
-        return gap <= 0 || screen > tolerance * gap;
+        return screen > tolerance * gap;
     }
 };
 
@@ -346,14 +360,8 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
 
     Criterion lodCrit;
     lodCrit.lod = lod.get();
-    lodCrit.mv = mv;
-    // The axes may not be orthogonal under a sheared parent: then the whole
-    // matrix's norm bounds the stretch.
-    const bool orthogonalAxes = std::fabs(dot(mv[0].xyz(), mv[1].xyz())) <= 1e-4f * sx * sy &&
-                                std::fabs(dot(mv[0].xyz(), mv[2].xyz())) <= 1e-4f * sx * sz + 1e-30f &&
-                                std::fabs(dot(mv[1].xyz(), mv[2].xyz())) <= 1e-4f * sy * sz + 1e-30f;
-    lodCrit.sigma = orthogonalAxes ? std::max({sx, sy, sz}) * 1.0001f : std::sqrt(sx * sx + sy * sy + sz * sz);
-    lodCrit.zScale = sz;
+    lodCrit.camera = cam.xyz();
+    lodCrit.sx = sx, lodCrit.sy = sy, lodCrit.sz = sz;
     lodCrit.orthogonal = proj[2].w == 0;
     const float viewportHeight = float(rci.viewportHeight > 0 ? rci.viewportHeight : 1);
     lodCrit.pixelsPerUnit = std::fabs(proj[1].y) * viewportHeight * 0.5f;
@@ -365,11 +373,16 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
     const float halfTile = float(size) * 0.5f;
     const float r = std::sqrt(halfTile * sx * halfTile * sx + halfTile * sy * halfTile * sy + 256.0f * sz * 256.0f * sz);
     const bool anyFull = QualityDistance > 0;
-    if (anyFull) {
-        // Every sample of a full-resolution tile lies within r / 2 of its
-        // centre, which lies within QualityDistance + r / 2 of the camera.
+    const float fullDistance = QualityDistance + r * 0.5f, camHeight = cam.z * sz;
+    if (anyFull && fullDistance > std::fabs(camHeight)) {
+        // A full-resolution tile's centre lies within `across` of the camera
+        // along the map, and each of its samples within halfDiagonal of its
+        // centre: every such sample, and with it every sample it needs, is
+        // kept in the neighbouring tiles too.
+        const float across = std::sqrt(fullDistance * fullDistance - camHeight * camHeight);
+        const float halfDiagonal = std::sqrt(halfTile * sx * halfTile * sx + halfTile * sy * halfTile * sy);
         lodCrit.force = true;
-        lodCrit.forceDistance = (QualityDistance + r) * 1.0001f + 1e-3f;
+        lodCrit.forceDistance = (across + halfDiagonal) * 1.0001f + 1e-3f;
         if (tesselatedHighRes) lodCrit.floorError = fixedTolerance;
     }
     Criterion fixedCrit = lodCrit;
@@ -393,13 +406,14 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
         1, std::min<int64_t>(256, int64_t(std::sqrt(double(kMaxFrameSamples))) / (size + 1)));
     auto tileRange = [&](double c, int64_t& lo, int64_t& hi) {
         double a = std::floor((c - reach) / size), b = std::floor((c + reach) / size);
-        const double centre = std::floor(c / size);
-        a = std::max(a, centre - double(perAxis / 2));
-        b = std::min(b, centre + double(perAxis / 2));
         if (!src->InfiniteWrap()) {
             const double last = std::ceil(double(side) / size) - 1;
             a = std::max(a, 0.0), b = std::min(b, last);
         }
+        // The tiles nearest to the camera when there are too many.
+        const double centre = std::clamp(std::floor(c / size), a, std::max(a, b));
+        a = std::max(a, centre - double(perAxis / 2));
+        b = std::min(b, centre + double(perAxis / 2));
         if (!(a <= b) || !std::isfinite(a) || !std::isfinite(b) || std::fabs(a) > 1e15 || std::fabs(b) > 1e15) {
             lo = 1, hi = 0;
             return;
@@ -418,14 +432,24 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
     std::vector<Pick> full, detail;
     for (int64_t ty = ty0; ty <= ty1; ++ty)
         for (int64_t tx = tx0; tx <= tx1; ++tx) {
-            const float cx = float(tx * size) + halfTile, cy = float(ty * size) + halfTile;
-            const TVector eye = TVector(cx, cy, 0, 1) * mv;
-            const TAffineVector e = eye.xyz();
-            if (!frustum.holds(e, r * 0.5f)) {
+            const int64_t qx = tx * size + size / 2, qy = ty * size + size / 2;
+            const float cx = float(qx), cy = float(qy);
+            // Culled by the box of the tile's centre sample, which holds all
+            // its samples but the corners, and the corners.
+            const size_t qi = lod->index(qx, qy);
+            float lo = float(lod->low[qi]) - 128, hi = float(lod->high[qi]) - 128;
+            for (int corner = 0; corner < 4; ++corner) {
+                const float kz = lod->height(qx + ((corner & 1) ? size / 2 : -size / 2), qy + ((corner & 2) ? size / 2 : -size / 2));
+                lo = std::min(lo, kz), hi = std::max(hi, kz);
+            }
+            const TAffineVector boxCentre = (TVector(cx, cy, 0.5f * (lo + hi), 1) * mv).xyz();
+            const float hz = 0.5f * (hi - lo) * sz;
+            const float boxReach = std::sqrt(halfTile * sx * halfTile * sx + halfTile * sy * halfTile * sy + hz * hz);
+            if (!frustum.holds(boxCentre, boxReach * 1.0001f)) {
                 ++stats_.culledTiles;
                 continue;
             }
-            const float distance = length(e);
+            const float distance = length((TVector(cx, cy, 0, 1) * mv).xyz());
             Tile& t = fetchTile(tx * size, ty * size, size);
             t.drawnFrame = frame_;
             if (t.data->Empty) continue;
@@ -487,10 +511,10 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
             }
             if (int64_t(m.indices.size() / 3) <= budget) break;
             if (round == kBudgetRounds) {
-                // The coarsest drawing: two triangles a tile, nearest first,
-                // as many tiles as the budget holds.
+                // The coarsest drawing (two triangles a tile, more only
+                // beside full-resolution tiles), nearest first, as many tiles
+                // as the budget holds.
                 Criterion coarse = c;
-                coarse.force = false;
                 coarse.useScreenError = false;
                 m.clear();
                 for (Tile* t : tesselated) {
