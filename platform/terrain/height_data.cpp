@@ -48,6 +48,7 @@ uint8_t THeightDataSource::Sample(int64_t x, int64_t y) const {
 }
 
 void THeightDataSource::prepare(THeightData& t) const {
+    t.Version = version_;
     t.Heights.assign(size_t(t.Size) * size_t(t.Size), 0);
     t.MinHeight = t.MaxHeight = 0;
     const bool inside = infiniteWrap_ || (t.XLeft >= 0 && t.XLeft < side_ && t.YTop >= 0 && t.YTop < side_);
@@ -70,8 +71,13 @@ THeightDataPtr THeightDataSource::GetData(int64_t xLeft, int64_t yTop, int size)
     const Key key{xLeft, yTop, size};
     auto it = pool_.find(key);
     if (it != pool_.end()) {
-        ++it->second->UseCount;
-        return it->second;
+        // In use from before a change: its users see one landscape.
+        if (it->second->Version == version_ || it->second->UseCount > 0) {
+            ++it->second->UseCount;
+            return it->second;
+        }
+        poolBytes_ -= it->second->bytes();
+        pool_.erase(it);
     }
     auto tile = std::make_shared<THeightData>();
     tile->XLeft = xLeft, tile->YTop = yTop, tile->Size = size;
@@ -83,7 +89,15 @@ THeightDataPtr THeightDataSource::GetData(int64_t xLeft, int64_t yTop, int size)
 }
 
 void THeightDataSource::Release(const THeightDataPtr& tile) {
-    if (tile && tile->UseCount > 0) --tile->UseCount;
+    if (!tile || tile->UseCount <= 0) return;
+    if (--tile->UseCount == 0 && tile->Version != version_) drop(*tile);
+}
+
+void THeightDataSource::drop(const THeightData& tile) {
+    auto it = pool_.find(Key{tile.XLeft, tile.YTop, tile.Size});
+    if (it == pool_.end() || it->second.get() != &tile) return;
+    poolBytes_ -= tile.bytes();
+    pool_.erase(it);
 }
 
 void THeightDataSource::dropUnused() {

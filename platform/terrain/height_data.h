@@ -34,6 +34,9 @@ struct THeightData {
     // Set when the source's settings changed: a user fetches the tile anew.
     bool OutOfDate = false;
     int UseCount = 0;
+    // The source's height-map version the tile was made from: a tile made
+    // before a change serves only the users it had then.
+    uint64_t Version = 0;
 
     int16_t at(int x, int y) const { return Heights[size_t(y) * size_t(Size) + size_t(x)]; }
     size_t bytes() const { return sizeof(THeightData) + Heights.size() * sizeof(int16_t); }
@@ -66,8 +69,9 @@ public:
     // The tile of `size` samples a side at (xLeft, yTop), pooled or made
     // now, with its use count raised.
     THeightDataPtr GetData(int64_t xLeft, int64_t yTop, int size);
-    // Lowers the tile's use count (a tile the pool no longer holds is simply
-    // let go).
+    // Lowers the tile's use count; a tile from before the last height-map
+    // change leaves the pool with its last user (one the pool no longer
+    // holds is simply let go).
     void Release(const THeightDataPtr& tile);
     // After a terrain frame: while the pool holds more than MaxPoolSize
     // bytes, unused tiles are dropped.
@@ -107,6 +111,7 @@ private:
     };
     void prepare(THeightData& tile) const;
     void dropUnused();
+    void drop(const THeightData& tile);
 
     bool infiniteWrap_ = true;
     int side_ = 0;
