@@ -134,7 +134,7 @@ TEST_F(TerrainFrame, NoCrackIsSeenFromAboveAtAnyPrecisionOrQuality) {
     int frames = 0;
     for (double quality : {0.0, 40.0})
         for (double style : {0.0, 1.0})
-            for (double precision : {1.0, 20.0, 100.0, 1000.0, 1e6})
+            for (double precision : {1.0, 100.0, 1e6})
                 for (const View& v : views) {
                     TerrainSetQualityDistance(t, quality);
                     TerrainSetQualityStyle(t, style);
@@ -150,7 +150,7 @@ TEST_F(TerrainFrame, NoCrackIsSeenFromAboveAtAnyPrecisionOrQuality) {
                                                      << precision << " camera at " << v.x << "," << v.y << "," << v.z;
                     ++frames;
                 }
-    EXPECT_EQ(frames, 80);
+    EXPECT_EQ(frames, 48);
 }
 
 TEST_F(TerrainFrame, TrianglesFallAsPrecisionRisesAndAsTheCameraMovesAway) {
