@@ -187,9 +187,14 @@ void TGLBitmapHDS::SetPicture(TPicture picture) {
 void TGLBitmapHDS::LoadFromFile(const std::string& fileName) {
     SetPicture(TPicture{});
     std::vector<uint8_t> bytes = os::readDiskFile(fileName);
+    LoadFromMemory(bytes.data(), bytes.size(), fileName);
+}
+
+void TGLBitmapHDS::LoadFromMemory(const uint8_t* bytes, size_t size, const std::string& source) {
+    SetPicture(TPicture{});
     TPicture picture;
     try {
-        picture = images::decodeBmp(bytes.data(), bytes.size(), fileName);
+        picture = images::decodeBmp(bytes, size, source);
     } catch (const EngineError&) {
         fail("Bitmap image is not valid");
     }

@@ -143,6 +143,8 @@ public:
     // BMP with "Bitmap image is not valid"; either way the picture is left
     // empty.
     void LoadFromFile(const std::string& fileName);
+    // The same from bytes already read.
+    void LoadFromMemory(const uint8_t* bytes, size_t size, const std::string& source);
     // Every colour channel c becomes 255 - c, and the height map is rebuilt.
     void Invert();
 

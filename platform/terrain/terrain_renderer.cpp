@@ -134,6 +134,8 @@ void TGLTerrainRenderer::notifyFreed(TComponent* freed) {
         // The source is going: its tiles go with it, unreleased.
         for (auto& [key, t] : tiles_) t->source = nullptr;
         tiles_.clear();
+        cacheValid_ = false;
+        cachedFull_.clear();
         lod_.reset();
         source_.drop(freed);
     }
@@ -141,6 +143,8 @@ void TGLTerrainRenderer::notifyFreed(TComponent* freed) {
 }
 
 void TGLTerrainRenderer::dropTiles() {
+    cacheValid_ = false;
+    cachedFull_.clear();
     for (auto& [key, t] : tiles_)
         if (t->source) t->source->Release(t->data);
     tiles_.clear();
@@ -321,6 +325,28 @@ void TGLTerrainRenderer::recordFullTile(const Tile& t, const TTerrainLod& lod, c
     }
 }
 
+bool TGLTerrainRenderer::replayLastFrame(const FrameKey& key) {
+    if (!cacheValid_ || !(key == cacheKey_)) return false;
+    // Every tile it drew is held and compiled still: nothing is fetched,
+    // tesselated, released or uploaded.
+    for (const auto& [k, t] : tiles_) t->drawnFrame = frame_;
+    glNormal3f(0, 0, 1);
+    for (Tile* t : cachedFull_) glCallList(t->list.name());
+    if (bufferIndices_ > 0) {
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        gl::BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_.name());
+        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_.name());
+        glInterleavedArrays(GL_T2F_V3F, 0, nullptr);
+        glDrawElements(GL_TRIANGLES, bufferIndices_, GL_UNSIGNED_INT, nullptr);
+        gl::BindBuffer(GL_ARRAY_BUFFER, 0);
+        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glPopClientAttrib();
+    }
+    stats_ = cachedStats_;
+    lastTriangleCount_ = stats_.fullTriangles + stats_.lodTriangles;
+    return true;
+}
+
 void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
     ++frame_;
     stats_ = {};
@@ -424,6 +450,16 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
     tileRange(cam.x, tx0, tx1);
     tileRange(cam.y, ty0, ty1);
 
+    const bool occlusion = occlusionFrameSkip_ > 0 && !rci.selecting && gl::has(gl::Group::Queries);
+    const bool buffered = !occlusion && !RecordTriangles && gl::has(gl::Group::Buffers);
+    FrameKey key;
+    key.mv = mv, key.proj = proj, key.viewportHeight = rci.viewportHeight, key.precision = clodPrecision_;
+    key.style = int(qualityStyle_), key.budget = MaxCLODTriangles, key.tileSize = tileSize_;
+    key.quality = QualityDistance, key.tilesPerTexture = TilesPerTexture, key.lodVersion = lodVersion_;
+    key.sourceVersion = src->Version(), key.source = src, key.wrap = src->InfiniteWrap();
+    if (buffered && replayLastFrame(key)) return;
+    cacheValid_ = false;
+
     const TFrustumPlanes frustum(proj);
     struct Pick {
         Tile* tile;
@@ -472,9 +508,9 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
 
     // Level-of-detail tiles, nearest first, within the frame's budget.
     std::sort(detail.begin(), detail.end(), [](const Pick& a, const Pick& b) { return a.distance < b.distance; });
-    const bool occlusion = occlusionFrameSkip_ > 0 && !rci.selecting && gl::has(gl::Group::Queries);
     const int64_t budget = std::max(MaxCLODTriangles, 0);
     Mesh& m = *mesh_;
+    m.clear();
     std::vector<Tile*> tesselated;
     if (budget > 0 && !detail.empty()) {
         // Answers of earlier occlusion tests that have arrived.
@@ -529,7 +565,23 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
         }
         stats_.tolerancePixels = c.tolerance;
 
-        if (!m.indices.empty()) {
+        if (!m.indices.empty() && buffered) {
+            // One upload, replayed by later frames that would make the same.
+            glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+            gl::BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_.create());
+            gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices.size() * sizeof(float)), m.vertices.data(),
+                           GL_STREAM_DRAW);
+            gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_.create());
+            gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(uint32_t)), m.indices.data(),
+                           GL_STREAM_DRAW);
+            glInterleavedArrays(GL_T2F_V3F, 0, nullptr);
+            bufferIndices_ = GLsizei(m.indices.size());
+            glDrawElements(GL_TRIANGLES, bufferIndices_, GL_UNSIGNED_INT, nullptr);
+            gl::BindBuffer(GL_ARRAY_BUFFER, 0);
+            gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            glPopClientAttrib();
+            stats_.lodTriangles += int(m.indices.size() / 3);
+        } else if (!m.indices.empty()) {
             glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
             glInterleavedArrays(GL_T2F_V3F, 0, m.vertices.data());
             // Untested tiles in one call, then each tested tile in its query,
@@ -579,6 +631,14 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
     }
     src->CleanUp();
     lastTriangleCount_ = stats_.fullTriangles + stats_.lodTriangles;
+    if (buffered) {
+        if (m.indices.empty()) bufferIndices_ = 0;
+        cacheKey_ = key;
+        cachedStats_ = stats_;
+        cachedFull_.clear();
+        for (const Pick& p : full) cachedFull_.push_back(p.tile);
+        cacheValid_ = true;
+    }
 }
 
 }  // namespace tv

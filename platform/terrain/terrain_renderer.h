@@ -104,7 +104,33 @@ private:
     void tesselate(const Tile& t, const TTerrainLod& lod, const Criterion& c, int size, Mesh& mesh);
     void recordFullTile(const Tile& t, const TTerrainLod& lod, const Criterion& fixed, int size);
 
+    // What a frame's drawing depends on: when the next frame would be made
+    // from the same, it replays the last one's buffers instead.
+    struct FrameKey {
+        TMatrix mv, proj;
+        int viewportHeight = 0, precision = 0, style = 0, budget = 0, tileSize = 0;
+        float quality = 0, tilesPerTexture = 0;
+        uint64_t lodVersion = 0, sourceVersion = 0;
+        const void* source = nullptr;
+        bool wrap = false;
+        bool operator==(const FrameKey& o) const {
+            return mv == o.mv && proj == o.proj && viewportHeight == o.viewportHeight && precision == o.precision &&
+                   style == o.style && budget == o.budget && tileSize == o.tileSize && quality == o.quality &&
+                   tilesPerTexture == o.tilesPerTexture && lodVersion == o.lodVersion &&
+                   sourceVersion == o.sourceVersion && source == o.source && wrap == o.wrap;
+        }
+    };
+    bool replayLastFrame(const FrameKey& key);
+
     Observed<THeightDataSource> source_;
+    bool cacheValid_ = false;
+    FrameKey cacheKey_;
+    std::vector<Tile*> cachedFull_;
+    TTerrainFrameStats cachedStats_;
+    // The last frame's level-of-detail triangles, when the driver has
+    // buffers and the frame tested no occlusion.
+    gl::Buffer vertexBuffer_, indexBuffer_;
+    GLsizei bufferIndices_ = 0;
     int tileSize_ = 16;
     TTerrainHighResStyle qualityStyle_ = TTerrainHighResStyle::hrsFullGeometry;
     int clodPrecision_ = 100;
