@@ -568,12 +568,19 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
         if (!m.indices.empty() && buffered) {
             // One upload, replayed by later frames that would make the same.
             glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-            gl::BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_.create());
-            gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices.size() * sizeof(float)), m.vertices.data(),
-                           GL_STREAM_DRAW);
-            gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_.create());
-            gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(uint32_t)), m.indices.data(),
-                           GL_STREAM_DRAW);
+            // The buffers only grow, so a moving camera does not make the
+            // driver free and fetch their memory every frame.
+            auto upload = [](GLenum target, gl::Buffer& buffer, size_t& capacity, const void* data, size_t bytes) {
+                gl::BindBuffer(target, buffer.create());
+                if (bytes > capacity) {
+                    capacity = bytes + bytes / 2;
+                    gl::BufferData(target, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
+                }
+                gl::BufferSubData(target, 0, GLsizeiptr(bytes), data);
+            };
+            upload(GL_ARRAY_BUFFER, vertexBuffer_, vertexCapacity_, m.vertices.data(), m.vertices.size() * sizeof(float));
+            upload(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_, indexCapacity_, m.indices.data(),
+                   m.indices.size() * sizeof(uint32_t));
             glInterleavedArrays(GL_T2F_V3F, 0, nullptr);
             bufferIndices_ = GLsizei(m.indices.size());
             glDrawElements(GL_TRIANGLES, bufferIndices_, GL_UNSIGNED_INT, nullptr);

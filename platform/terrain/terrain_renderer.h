@@ -131,6 +131,7 @@ private:
     // buffers and the frame tested no occlusion.
     gl::Buffer vertexBuffer_, indexBuffer_;
     GLsizei bufferIndices_ = 0;
+    size_t vertexCapacity_ = 0, indexCapacity_ = 0;  // bytes the buffers hold
     int tileSize_ = 16;
     TTerrainHighResStyle qualityStyle_ = TTerrainHighResStyle::hrsFullGeometry;
     int clodPrecision_ = 100;
