@@ -20,6 +20,12 @@ namespace {
 // A cap on the samples of the tiles one frame may consider, so that a tiny
 // tile size under a far horizon cannot ask for millions of tiles.
 constexpr int64_t kMaxFrameSamples = int64_t(1) << 24;
+// Memory bounds whatever the settings: full-resolution tiles of a frame hold
+// at most this many samples (the farther ones are drawn by the level of
+// detail instead), and the level of detail makes at most this many
+// triangles, however large MaxCLODTriangles is.
+constexpr int64_t kMaxFullSamples = int64_t(1) << 20;
+constexpr int64_t kMaxLodTriangles = int64_t(1) << 22;
 // How often MaxCLODTriangles may double the tolerance before the
 // level-of-detail tiles fall back to their two coarsest triangles.
 constexpr int kBudgetRounds = 16;
@@ -495,6 +501,11 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
     glNormal3f(0, 0, 1);
     // Full-resolution tiles, nearest first.
     std::sort(full.begin(), full.end(), [](const Pick& a, const Pick& b) { return a.distance < b.distance; });
+    const size_t fullCap = size_t(std::max<int64_t>(1, kMaxFullSamples / (int64_t(size) * size)));
+    if (full.size() > fullCap) {
+        detail.insert(detail.end(), full.begin() + std::ptrdiff_t(fullCap), full.end());
+        full.resize(fullCap);
+    }
     for (const Pick& p : full) {
         Tile& t = *p.tile;
         if (!t.list || t.listStyle != int(qualityStyle_) || t.listVersion != lodVersion_ ||
@@ -508,7 +519,7 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
 
     // Level-of-detail tiles, nearest first, within the frame's budget.
     std::sort(detail.begin(), detail.end(), [](const Pick& a, const Pick& b) { return a.distance < b.distance; });
-    const int64_t budget = std::max(MaxCLODTriangles, 0);
+    const int64_t budget = std::clamp<int64_t>(MaxCLODTriangles, 0, kMaxLodTriangles);
     Mesh& m = *mesh_;
     m.clear();
     std::vector<Tile*> tesselated;
@@ -540,12 +551,19 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
         Criterion c = lodCrit;
         for (int round = 0;; ++round) {
             m.clear();
+            bool fits = true;
             for (Tile* t : tesselated) {
                 const size_t first = m.indices.size();
                 tesselate(*t, *lod, c, size, m);
                 m.ranges.push_back({t, first, m.indices.size() - first});
+                // Past the budget this round is lost anyway: stop it here,
+                // which also bounds its memory.
+                if (int64_t(m.indices.size() / 3) > budget) {
+                    fits = false;
+                    break;
+                }
             }
-            if (int64_t(m.indices.size() / 3) <= budget) break;
+            if (fits) break;
             if (round == kBudgetRounds) {
                 // The coarsest drawing (two triangles a tile, more only
                 // beside full-resolution tiles), nearest first, as many tiles
@@ -554,9 +572,12 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
                 coarse.useScreenError = false;
                 m.clear();
                 for (Tile* t : tesselated) {
-                    if (int64_t(m.indices.size() / 3) + 2 > budget) break;
                     const size_t first = m.indices.size();
                     tesselate(*t, *lod, coarse, size, m);
+                    if (int64_t(m.indices.size() / 3) > budget) {
+                        m.indices.resize(first);
+                        break;
+                    }
                     m.ranges.push_back({t, first, m.indices.size() - first});
                 }
                 break;

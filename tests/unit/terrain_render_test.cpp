@@ -226,6 +226,20 @@ TEST_F(TerrainRender, MaxCLODTrianglesCapsEveryFrame) {
             EXPECT_EQ(tilingFault(*rig.terrain, *rig.hds), "") << budget;
         }
     }
+    // Whatever the settings, a frame's memory stays bounded: full-resolution
+    // tiles up to 2^20 samples, level-of-detail triangles up to 2^22.
+    {
+        Rig huge;
+        huge.terrain->RecordTriangles = false;
+        huge.terrain->QualityDistance = 1e30f;
+        huge.terrain->MaxCLODTriangles = 0x7FFFFFFF;
+        huge.frame({32, -20, 40}, {32, 40, 0}, 3000);
+        const auto& s = huge.terrain->LastFrameStats();
+        EXPECT_GT(s.fullTiles, 0);
+        EXPECT_LE(int64_t(s.fullTiles) * 16 * 16, int64_t(1) << 20);
+        EXPECT_LE(s.lodTriangles, 1 << 22);
+        EXPECT_GT(s.lodTriangles, 0);
+    }
     // Full-resolution tiles are not the level of detail's to cap.
     Rig rig;
     rig.terrain->MaxCLODTriangles = 0;
