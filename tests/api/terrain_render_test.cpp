@@ -153,6 +153,22 @@ TEST_F(TerrainFrame, NoCrackIsSeenFromAboveAtAnyPrecisionOrQuality) {
     EXPECT_EQ(frames, 48);
 }
 
+TEST_F(TerrainFrame, EveryCameraStyleSeesItAndPicksFindIt) {
+    double hds = source(128, rough);
+    double t = terrainOn(hds);
+    lookDownFrom(64, 64, 400);
+    for (double style : {0.0, 1.0, 3.0}) {
+        ASSERT_EQ(CameraSetStyle(camera, style), 1.0);
+        render();
+        if (!drawing()) GTEST_SKIP() << "no GL context";
+        EXPECT_GT(TerrainGetLastTriCount(t), 0.0) << style;
+        EXPECT_EQ(backgroundPixels(), 0) << style;
+        EXPECT_EQ(ViewerGetPickedObject(viewer, W / 2, H / 2), t) << style;
+        render();  // the frame after a pick draws as before
+        EXPECT_EQ(backgroundPixels(), 0) << style;
+    }
+}
+
 TEST_F(TerrainFrame, TrianglesFallAsPrecisionRisesAndAsTheCameraMovesAway) {
     double hds = source(128, [](int x, int y) {
         return uint8_t(128 + 60 * std::sin(x * 0.05) * std::cos(y * 0.04) + (x * 7 + y * 3) % 5);
