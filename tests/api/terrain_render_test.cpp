@@ -357,6 +357,15 @@ TEST_F(TerrainFrame, SourcesSwappedOrScalesToNothingWhileDrawingLeaveDefinedFram
     render();
     EXPECT_GT(TerrainGetLastTriCount(t), 0.0);
     EXPECT_EQ(heightUnder(t, 16, 16), 72.0);
+    // A 1 x 1 bitmap: one sample, repeated everywhere.
+    double one = source(1, [](int, int) { return uint8_t(150); });
+    TerrainSetHeightData(t, one);
+    TerrainSetTileSize(t, 16);
+    render();
+    EXPECT_GT(TerrainGetLastTriCount(t), 0.0);
+    EXPECT_EQ(backgroundPixels(), 0);
+    EXPECT_TRUE(surfaceAt(16, 16, 22));
+    EXPECT_EQ(heightUnder(t, -1000.5, 77.25), 22.0);
     // Freed with the scene while a terrain holds its tiles.
     EngineDestroy();
     ASSERT_EQ(EngineCreate(), 1.0);
