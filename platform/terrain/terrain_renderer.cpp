@@ -29,8 +29,19 @@ constexpr int64_t kMaxLodTriangles = int64_t(1) << 22;
 // How often MaxCLODTriangles may double the tolerance before the
 // level-of-detail tiles fall back to their two coarsest triangles.
 constexpr int kBudgetRounds = 16;
+// Texture coordinates, normal and position of a level-of-detail vertex.
+constexpr size_t kVertexFloats = 8;
 
 float rowLength(const TMatrix& m, int i) { return length(m[i].xyz()); }
+
+// The surface's normal at a sample, in the local frame, from its
+// neighbours in the whole map (so that lighting has no seam at tile edges);
+// the render pass normalises it after the model-view scales it.
+TAffineVector sampleNormal(const TTerrainLod& lod, int64_t x, int64_t y) {
+    const float dx = 0.5f * (lod.height(x + 1, y) - lod.height(x - 1, y));
+    const float dy = 0.5f * (lod.height(x, y + 1) - lod.height(x, y - 1));
+    return {-dx, -dy, 1};
+}
 
 }  // namespace
 
@@ -106,7 +117,8 @@ struct TGLTerrainRenderer::Criterion {
 };
 
 // The level-of-detail triangles of one frame: interleaved texture
-// coordinates and positions (GL_T2F_V3F), indices, and each tile's range.
+// coordinates, normals and positions (GL_T2F_N3F_V3F), indices, and each
+// tile's range.
 struct TGLTerrainRenderer::Mesh {
     std::vector<float> vertices;
     std::vector<uint32_t> indices;
@@ -233,9 +245,10 @@ void TGLTerrainRenderer::tesselate(const Tile& t, const TTerrainLod& lod, const 
         const int lx = int(x - x0), ly = int(y - y0);
         const size_t s = size_t(ly) * size_t(size + 1) + size_t(lx);
         if (m.stamp[s] == m.stampNow) return m.slot[s];
-        const uint32_t id = uint32_t(m.vertices.size() / 5);
-        m.vertices.insert(m.vertices.end(), {float(x) * m.texScale, float(y) * m.texScale, float(x), float(y),
-                                             float(d.at(lx, ly)) * (1.0f / 128.0f)});
+        const uint32_t id = uint32_t(m.vertices.size() / kVertexFloats);
+        const TAffineVector n = sampleNormal(lod, x, y);
+        m.vertices.insert(m.vertices.end(), {float(x) * m.texScale, float(y) * m.texScale, n.x, n.y, n.z, float(x),
+                                             float(y), float(d.at(lx, ly)) * (1.0f / 128.0f)});
         m.stamp[s] = m.stampNow, m.slot[s] = id;
         return id;
     };
@@ -285,7 +298,9 @@ void TGLTerrainRenderer::compileFullTile(Tile& t, const TTerrainLod& lod, const 
             for (int y = 0; y <= size; ++y)
                 for (int k = 0; k < 2; ++k) {
                     const int64_t gx = t.x + x + k, gy = t.y + y;
+                    const TAffineVector n = sampleNormal(lod, gx, gy);
                     glTexCoord2f(float(gx) * texScale, float(gy) * texScale);
+                    glNormal3f(n.x, n.y, n.z);
                     glVertex3f(float(gx), float(gy), float(d.at(x + k, y)) * (1.0f / 128.0f));
                 }
             glEnd();
@@ -297,9 +312,10 @@ void TGLTerrainRenderer::compileFullTile(Tile& t, const TTerrainLod& lod, const 
         tesselate(t, lod, fixed, size, m);
         glBegin(GL_TRIANGLES);
         for (uint32_t i : m.indices) {
-            const float* v = &m.vertices[size_t(i) * 5];
+            const float* v = &m.vertices[size_t(i) * kVertexFloats];
             glTexCoord2f(v[0], v[1]);
-            glVertex3f(v[2], v[3], v[4]);
+            glNormal3f(v[2], v[3], v[4]);
+            glVertex3f(v[5], v[6], v[7]);
         }
         glEnd();
         t.listTriangles = int(m.indices.size() / 3);
@@ -326,8 +342,8 @@ void TGLTerrainRenderer::recordFullTile(const Tile& t, const TTerrainLod& lod, c
     Mesh m;
     tesselate(t, lod, fixed, size, m);
     for (uint32_t i : m.indices) {
-        const float* v = &m.vertices[size_t(i) * 5];
-        RecordedTriangles.push_back({v[2], v[3], v[4]});
+        const float* v = &m.vertices[size_t(i) * kVertexFloats];
+        RecordedTriangles.push_back({v[5], v[6], v[7]});
     }
 }
 
@@ -336,13 +352,12 @@ bool TGLTerrainRenderer::replayLastFrame(const FrameKey& key) {
     // Every tile it drew is held and compiled still: nothing is fetched,
     // tesselated, released or uploaded.
     for (const auto& [k, t] : tiles_) t->drawnFrame = frame_;
-    glNormal3f(0, 0, 1);
     for (Tile* t : cachedFull_) glCallList(t->list.name());
     if (bufferIndices_ > 0) {
         glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
         gl::BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_.name());
         gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_.name());
-        glInterleavedArrays(GL_T2F_V3F, 0, nullptr);
+        glInterleavedArrays(GL_T2F_N3F_V3F, 0, nullptr);
         glDrawElements(GL_TRIANGLES, bufferIndices_, GL_UNSIGNED_INT, nullptr);
         gl::BindBuffer(GL_ARRAY_BUFFER, 0);
         gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -498,7 +513,6 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
             (anyFull && distance < QualityDistance + r * 0.5f ? full : detail).push_back({&t, distance});
         }
 
-    glNormal3f(0, 0, 1);
     // Full-resolution tiles, nearest first.
     std::sort(full.begin(), full.end(), [](const Pick& a, const Pick& b) { return a.distance < b.distance; });
     const size_t fullCap = size_t(std::max<int64_t>(1, kMaxFullSamples / (int64_t(size) * size)));
@@ -602,7 +616,7 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
             upload(GL_ARRAY_BUFFER, vertexBuffer_, vertexCapacity_, m.vertices.data(), m.vertices.size() * sizeof(float));
             upload(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_, indexCapacity_, m.indices.data(),
                    m.indices.size() * sizeof(uint32_t));
-            glInterleavedArrays(GL_T2F_V3F, 0, nullptr);
+            glInterleavedArrays(GL_T2F_N3F_V3F, 0, nullptr);
             bufferIndices_ = GLsizei(m.indices.size());
             glDrawElements(GL_TRIANGLES, bufferIndices_, GL_UNSIGNED_INT, nullptr);
             gl::BindBuffer(GL_ARRAY_BUFFER, 0);
@@ -611,7 +625,7 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
             stats_.lodTriangles += int(m.indices.size() / 3);
         } else if (!m.indices.empty()) {
             glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-            glInterleavedArrays(GL_T2F_V3F, 0, m.vertices.data());
+            glInterleavedArrays(GL_T2F_N3F_V3F, 0, m.vertices.data());
             // Untested tiles in one call, then each tested tile in its query,
             // after the rest of the terrain has filled the depth buffer.
             std::vector<uint32_t> batch;
@@ -640,8 +654,8 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
             if (RecordTriangles)
                 for (const auto& range : m.ranges) {
                     for (size_t k = range.first; k < range.first + range.count; ++k) {
-                        const float* v = &m.vertices[size_t(m.indices[k]) * 5];
-                        RecordedTriangles.push_back({v[2], v[3], v[4]});
+                        const float* v = &m.vertices[size_t(m.indices[k]) * kVertexFloats];
+                        RecordedTriangles.push_back({v[5], v[6], v[7]});
                     }
                 }
         }

@@ -169,6 +169,28 @@ TEST_F(TerrainFrame, EveryCameraStyleSeesItAndPicksFindIt) {
     }
 }
 
+TEST_F(TerrainFrame, LightFallsOnTheSlopesThatFaceIt) {
+    // A ridge along Y: the slope x > 32 faces +X, the other -X.
+    double hds = source(64, [](int x, int) { return uint8_t(188 - 3 * std::abs(x - 32)); });
+    BmpHDSSetInfiniteWarp(hds, 0);
+    double t = terrainOn(hds);
+    ASSERT_EQ(ViewerSetLighting(viewer, 1), 1.0);
+    ASSERT_EQ(ViewerSetAmbientColor(viewer, 0), 1.0);
+    ObjectSetPosition(LightCreate(1, 0), 5000, 32, 300);
+    lookDownFrom(32, 32, 300);
+    for (double quality : {0.0, 1e6}) {
+        TerrainSetQualityDistance(t, quality);
+        render();
+        if (!drawing()) GTEST_SKIP() << "no GL context";
+        auto brightness = [&](double x) {
+            const double px = ViewerWorldToScreen(viewer, float(x), 32, float(60 - 3 * std::abs(x - 32)), 0);
+            const uint32_t c = uint32_t(ViewerGetPixelColor(viewer, int(px), H / 2));
+            return int(c & 0xFF) + int((c >> 8) & 0xFF) + int((c >> 16) & 0xFF);
+        };
+        EXPECT_GT(brightness(44), brightness(20) + 60) << quality;
+    }
+}
+
 TEST_F(TerrainFrame, TrianglesFallAsPrecisionRisesAndAsTheCameraMovesAway) {
     double hds = source(128, [](int x, int y) {
         return uint8_t(128 + 60 * std::sin(x * 0.05) * std::cos(y * 0.04) + (x * 7 + y * 3) % 5);
