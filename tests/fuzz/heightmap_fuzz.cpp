@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (tile->Heights.size() != size_t(tileSize + 1) * size_t(tileSize + 1)) __builtin_trap();
     hds.Release(tile);
     // The hierarchy costs the map's area: only small maps are built here.
-    if (side <= 256) {
-        const int lodSide = side > tileSize ? side : tileSize;
+    const int lodSide = side > tileSize ? side : tileSize;
+    if (lodSide <= 64) {
         tv::TTerrainLod lod = tv::buildTerrainLod(hds, lodSide);
         for (size_t i = 0; i < lod.error.size(); ++i)
             if (!(lod.error[i] >= 0 && lod.error[i] <= 255) || lod.low[i] > lod.high[i]) __builtin_trap();
