@@ -49,7 +49,7 @@
 
    Families, in this order: Engine, Frame statistics, Viewer, Camera, Memory viewer, Depth shadows,
    Object, Dummy cube, Primitives, Light, Sprite, Fonts and text, Freeform, Material library and
-   materials, Procedural noise materials, Shaders, Thor effects, Blur. */
+   materials, Procedural noise materials, Shaders, Bitmap height data, Terrain, Thor effects, Blur. */
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define TV_CALL __stdcall
@@ -284,6 +284,25 @@ TV_API double TV_CALL TexCombineShaderAddCombiner(double shader, const char* lin
 TV_API double TV_CALL TexCombineShaderMaterial3(double shader, const char* name);                                                                                       /* Material of the shader's library whose texture goes on unit 2. */
 TV_API double TV_CALL TexCombineShaderMaterial4(double shader, const char* name);                                                                                       /* Material of the shader's library whose texture goes on unit 3. */
 TV_API double TV_CALL ShaderSetMessageBoxes(double show);                                                                                                               /* Ours: 0 keeps shader failures out of message boxes (still read by EngineGetLastError); 1 on Windows by default. */
+
+/* Bitmap height data */
+TV_API double TV_CALL BmpHDSCreate(const char* fileName);                                                                                                               /* A height data source from a BMP file on disk (never an archive). */
+TV_API double TV_CALL BmpHDSSetInfiniteWarp(double hds, double wrap);                                                                                                   /* Whether the height map repeats endlessly; a change refetches every tile. */
+TV_API double TV_CALL BmpHDSInvert(double hds);                                                                                                                         /* Inverts the heights (g becomes 255 - g); tiles in use keep theirs until released. */
+
+/* Terrain */
+TV_API double TV_CALL TerrainCreate(double parent);                                                                                                                     /* A level-of-detail terrain; draws nothing until it has height data. */
+TV_API double TV_CALL TerrainSetHeightData(double terrain, double hds);                                                                                                 /* Its height data source (0 for none). */
+TV_API double TV_CALL TerrainSetTileSize(double terrain, double size);                                                                                                  /* Tile side in samples: at least 8, rounded up to a power of two. */
+TV_API double TV_CALL TerrainSetTilesPerTexture(double terrain, double tiles);                                                                                          /* Tiles one repeat of the texture spans. */
+TV_API double TV_CALL TerrainSetQualityDistance(double terrain, double distance);                                                                                       /* Distance within which tiles are drawn at full resolution (0 or less: none). */
+TV_API double TV_CALL TerrainSetQualityStyle(double terrain, double style);                                                                                             /* Full-resolution tiles: 0 every sample, 1 tesselated with a fixed tolerance. */
+TV_API double TV_CALL TerrainSetMaxCLodTriangles(double terrain, double count);                                                                                         /* Most level-of-detail triangles one frame may create. */
+TV_API double TV_CALL TerrainSetCLodPrecision(double terrain, double precision);                                                                                        /* Tolerance of the level of detail (at least 1); larger is coarser. */
+TV_API double TV_CALL TerrainSetOcclusionFrameSkip(double terrain, double frames);                                                                                      /* Frames between occlusion tests of a tile (0 tests nothing). */
+TV_API double TV_CALL TerrainSetOcclusionTesselate(double terrain, double mode);                                                                                        /* 0 re-tesselates every tile every frame, 1 skips tiles found hidden. */
+TV_API double TV_CALL TerrainGetHeightAtObjectPosition(double terrain, double object);                                                                                  /* Terrain height (local Z, scaled) under the object's stored position. */
+TV_API double TV_CALL TerrainGetLastTriCount(double terrain);                                                                                                           /* Triangles the terrain drew in its last frame. */
 
 /* Thor effects */
 TV_API double TV_CALL ThorFXManagerCreate(void);                                                                                                                        /* A lightning manager stepped by the engine's cadencer. Returns its handle. */
