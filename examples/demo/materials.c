@@ -74,4 +74,4 @@ static void build(DemoScene* s) {
     demoCheck("MaterialSetBlendingMode glass", MaterialSetBlendingMode("glass", 2));
 }
 
-const DemoPart demo_materials = {"materials", build, 0};
+const DemoPart demo_materials = {"materials", build, 0, 0};
