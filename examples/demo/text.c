@@ -1,4 +1,4 @@
-/* HUD text: the library's version and the frame rate over the last
+/* HUD text: the library's version and the frame rate over the last 30
    frames, rewritten every frame, in a system font (the platform's stand-in
    when it lacks the family). HUD texts draw after the whole scene. */
 #include <stdio.h>
@@ -24,13 +24,15 @@ static void frame(DemoScene* s, double seconds) {
     char text[128];
     stamps[frames % n] = now;
     ++frames;
-    if (span > 0 && now > stamps[(frames - 1 - span) % n])
+    /* Off screen only the last frame is drawn: there is no rate to show. */
+    if (!s->viewer)
+        snprintf(text, sizeof text, "torvane %s\roff screen  frame %d  %.2f s", EngineGetVersion(), frames, seconds);
+    else if (span > 0 && now > stamps[(frames - 1 - span) % n])
         snprintf(text, sizeof text, "torvane %s\r%.0f fps  frame %d  %.2f s", EngineGetVersion(),
                  span / (now - stamps[(frames - 1 - span) % n]), frames, seconds);
     else
         snprintf(text, sizeof text, "torvane %s\r-- fps  frame %d", EngineGetVersion(), frames);
     demoCheck("HUDTextSetText", HUDTextSetText(hud, text));
-    (void)s;
 }
 
 const DemoPart demo_text = {"text", build, frame, 0};
