@@ -6,7 +6,9 @@
    it renders the same frames off screen through the camera and saves the
    last one instead.
 
-   Usage: torvane_demo [seconds] [picture.bmp] */
+   Usage: torvane_demo [seconds] [picture.bmp] [start]
+   where start is how far round its orbit the camera starts, in degrees (it
+   turns one degree a frame, 60 frames a simulated second). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,6 +20,7 @@
 #include <windows.h>
 #else
 #include <X11/Xlib.h>
+#include <time.h>
 #endif
 
 static int failures = 0;
@@ -28,6 +31,19 @@ double demoCheck(const char* what, double result) {
         ++failures;
     }
     return result;
+}
+
+double demoClock(void) {
+#ifdef _WIN32
+    LARGE_INTEGER now, rate;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&rate);
+    return (double)now.QuadPart / (double)rate.QuadPart;
+#else
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + t.tv_nsec * 1e-9;
+#endif
 }
 
 static const DemoPart* const parts[] = {
@@ -88,6 +104,7 @@ static void closeWindow(void) {
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? atof(argv[1]) : 3.0;
     const char* picture = argc > 2 ? argv[2] : "torvane-demo.bmp";
+    const double start = argc > 3 ? atof(argv[3]) : 0;
     const int frames = seconds > 0 && seconds < 3600 ? (int)(seconds * 60) : 180;
     DemoScene scene;
     double window;
@@ -106,6 +123,8 @@ int main(int argc, char** argv) {
     scene.camera = demoCheck("CameraCreate", CameraCreate(0));
     demoCheck("ObjectSetPosition camera", ObjectSetPosition(scene.camera, 0, 3, 8));
     demoCheck("CameraSetTargetObject", CameraSetTargetObject(scene.camera, scene.target));
+    if (start == start && start != 0)
+        demoCheck("CameraMoveAroundTarget start", CameraMoveAroundTarget(scene.camera, 0, start));
 
     window = openWindow(scene.width, scene.height);
     if (window != 0) {
@@ -130,6 +149,8 @@ int main(int argc, char** argv) {
         demoCheck("CameraMoveAroundTarget", CameraMoveAroundTarget(scene.camera, 0, 1.0));
         for (p = 0; p < sizeof parts / sizeof parts[0]; ++p)
             if (parts[p]->frame) parts[p]->frame(&scene, frame / 60.0);
+        for (p = 0; p < sizeof parts / sizeof parts[0]; ++p)
+            if (parts[p]->beforeRender) parts[p]->beforeRender(&scene);
         if (scene.viewer) {
             demoCheck("ViewerRender", ViewerRender(scene.viewer));
             pumpWindow();

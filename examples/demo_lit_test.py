@@ -22,12 +22,16 @@ def check(ok, what):
 def main():
     demo, work = str(Path(sys.argv[1]).resolve()), Path(sys.argv[2])
     work.mkdir(parents=True, exist_ok=True)
-    # The camera turns one degree a frame at 60 frames a second: 1.5 s is a
-    # quarter of the orbit.
-    for seconds in (0.05, 1.5, 3.0, 4.5):
-        picture = work / f"demo-{seconds}.bmp"
-        r = subprocess.run([demo, str(seconds), str(picture)], cwd=work, capture_output=True, text=True, timeout=300)
-        check(r.returncode == 0 and picture.exists(), f"after {seconds} s the demo saves its last frame {r.stdout[-300:]}")
+    # The camera starts a quarter of its orbit further round each time and
+    # runs a few frames (it turns one degree a frame), so every side is seen
+    # without running the whole orbit.
+    seconds = 0.1
+    for start in (0, 90, 180, 270):
+        picture = work / f"demo-{start}.bmp"
+        r = subprocess.run([demo, str(seconds), str(picture), str(start)], cwd=work, capture_output=True, text=True,
+                           timeout=300)
+        side = f"from {start} degrees round the orbit"
+        check(r.returncode == 0 and picture.exists(), f"{side} the demo saves its last frame {r.stdout[-300:]}")
         if not picture.exists():
             continue
         data = picture.read_bytes()
@@ -44,7 +48,7 @@ def main():
                 values.append(max(r_, g, b))
         values.sort()
         median = values[len(values) // 2]
-        check(median > 90, f"after {seconds} s the middle of the scene is lit (median brightness {median})")
+        check(median > 90, f"{side} the middle of the scene is lit (median brightness {median})")
 
 
 if __name__ == "__main__":

@@ -67,6 +67,19 @@ class Context:
         x.XSync(display, 0)
         return w
 
+    def dark_viewer(self, tv, camera, background=0x402010):
+        """Shoots through a viewer with a dark background when a display is
+        there (additive glows and light letters read better on it); without
+        one the picture is taken through the camera as usual."""
+        window = self.window()
+        if not window:
+            return 0
+        viewer = tv.ViewerCreate(0, 0, WIDTH, HEIGHT, window)
+        tv.ViewerSetCamera(viewer, camera)
+        tv.ViewerSetBackgroundColor(viewer, background)
+        self.use_viewer(viewer)
+        return viewer
+
     def checker(self, name, colours=((255, 200, 40), (30, 120, 200)), size=64, square=8):
         """A 24-bit checkerboard BMP in the assets folder; returns its path."""
         row = size * 3

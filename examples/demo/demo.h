@@ -20,11 +20,17 @@ typedef struct DemoScene {
    for the exit status, and passes the result on. */
 double demoCheck(const char* what, double result);
 
+/* Wall-clock seconds from a fixed moment, for measuring frame rates. */
+double demoClock(void);
+
 typedef struct DemoPart {
     const char* name;
     void (*build)(DemoScene* scene);
     /* Called once a frame after Update, `seconds` since the start; may be null. */
     void (*frame)(DemoScene* scene, double seconds);
+    /* Called once a frame after every part's frame step, just before the
+       frame is drawn, when all objects have moved; may be null. */
+    void (*beforeRender)(DemoScene* scene);
 } DemoPart;
 
 #define DEMO_PART(name) extern const DemoPart demo_##name;

@@ -50,4 +50,4 @@ static void frame(DemoScene* s, double seconds) {
     (void)seconds;
 }
 
-const DemoPart demo_freeform = {"freeform", build, frame};
+const DemoPart demo_freeform = {"freeform", build, frame, 0};

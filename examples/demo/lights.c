@@ -17,4 +17,4 @@ static void build(DemoScene* s) {
     demoCheck("LightSetDiffuseColor cool", LightSetDiffuseColor(cool, 0xA07050));
 }
 
-const DemoPart demo_lights = {"lights", build, 0};
+const DemoPart demo_lights = {"lights", build, 0, 0};

@@ -1,5 +1,5 @@
-/* Materials: a checkerboard texture packed into a PAK archive and read back
-   through it, a shiny gold and a transparent blue glass. */
+/* Materials: textures packed into a PAK archive and read back through it:
+   a checkerboard, a shiny gold and an additive blue glass. */
 #include <stdio.h>
 #include <string.h>
 
@@ -12,49 +12,62 @@ static void put32(unsigned char* p, int v) {
     p[3] = (unsigned char)(v >> 24);
 }
 
-/* A 64 x 64 24-bit checkerboard BMP, in memory. */
-static int makeChecker(unsigned char* out) {
-    const int w = 64, h = 64, row = w * 3, size = 54 + row * h;
+/* A size x size 24-bit checkerboard BMP of squares of `square` pixels in
+   the colours a and b (red, green, blue), in memory; returns its length. */
+static int makeChecker(unsigned char* out, int size, int square, const unsigned char* a, const unsigned char* b) {
+    const int row = size * 3, length = 54 + row * size;
     int x, y;
     memset(out, 0, 54);
     out[0] = 'B';
     out[1] = 'M';
-    put32(out + 2, size);
+    put32(out + 2, length);
     put32(out + 10, 54);
     put32(out + 14, 40);
-    put32(out + 18, w);
-    put32(out + 22, h);
+    put32(out + 18, size);
+    put32(out + 22, size);
     out[26] = 1;
     out[28] = 24;
-    put32(out + 34, row * h);
-    for (y = 0; y < h; ++y)
-        for (x = 0; x < w; ++x) {
+    put32(out + 34, row * size);
+    for (y = 0; y < size; ++y)
+        for (x = 0; x < size; ++x) {
             unsigned char* p = out + 54 + y * row + x * 3;
-            int light = ((x / 8) + (y / 8)) % 2;
-            p[0] = light ? 40 : 200;  /* blue */
-            p[1] = light ? 200 : 120; /* green */
-            p[2] = light ? 255 : 30;  /* red */
+            const unsigned char* c = ((x / square) + (y / square)) % 2 ? a : b;
+            p[0] = c[2];
+            p[1] = c[1];
+            p[2] = c[0];
         }
-    return size;
+    return length;
 }
 
-/* An archive holding the texture as "textures/checker.bmp". */
+/* An archive of three textures: the checkerboard, and plain gold and blue
+   pictures that give the lit gold and the glass their colour (the materials
+   take their colour from their texture). */
 static int writeArchive(const char* path) {
-    static unsigned char picture[54 + 64 * 64 * 3];
+    static const unsigned char yellow[3] = {255, 200, 40}, blue[3] = {30, 120, 200};
+    static const unsigned char gold[3] = {255, 196, 72}, glass[3] = {70, 150, 255};
+    static unsigned char pictures[3][54 + 64 * 64 * 3];
+    static const char* const names[3] = {"textures/checker.bmp", "textures/gold.bmp", "textures/glass.bmp"};
+    int sizes[3], offset = 12, i;
     unsigned char header[12], entry[128];
-    int pictureSize = makeChecker(picture);
-    FILE* f = fopen(path, "wb");
+    FILE* f;
+    sizes[0] = makeChecker(pictures[0], 64, 8, yellow, blue);
+    sizes[1] = makeChecker(pictures[1], 8, 8, gold, gold);
+    sizes[2] = makeChecker(pictures[2], 8, 8, glass, glass);
+    f = fopen(path, "wb");
     if (!f) return 0;
     memcpy(header, "PACK", 4);
-    put32(header + 4, 12 + pictureSize);
-    put32(header + 8, 128);
-    memset(entry, 0, sizeof entry);
-    strcpy((char*)entry, "textures/checker.bmp");
-    put32(entry + 120, 12);
-    put32(entry + 124, pictureSize);
+    put32(header + 4, 12 + sizes[0] + sizes[1] + sizes[2]);
+    put32(header + 8, 3 * 128);
     fwrite(header, 1, sizeof header, f);
-    fwrite(picture, 1, (size_t)pictureSize, f);
-    fwrite(entry, 1, sizeof entry, f);
+    for (i = 0; i < 3; ++i) fwrite(pictures[i], 1, (size_t)sizes[i], f);
+    for (i = 0; i < 3; ++i) {
+        memset(entry, 0, sizeof entry);
+        strcpy((char*)entry, names[i]);
+        put32(entry + 120, offset);
+        put32(entry + 124, sizes[i]);
+        offset += sizes[i];
+        fwrite(entry, 1, sizeof entry, f);
+    }
     return fclose(f) == 0;
 }
 
@@ -67,11 +80,11 @@ static void build(DemoScene* s) {
     }
     demoCheck("SetPakArchive", SetPakArchive(archive, 0));
     demoCheck("MaterialCreate checker", MaterialCreate("checker", "textures/checker.bmp"));
-    demoCheck("MaterialCreate gold", MaterialCreate("gold", ""));
+    demoCheck("MaterialCreate gold", MaterialCreate("gold", "textures/gold.bmp"));
     demoCheck("MaterialSetShininess gold", MaterialSetShininess("gold", 64));
     demoCheck("MaterialSetSpecularColor gold", MaterialSetSpecularColor("gold", 0xFFFFFF));
-    demoCheck("MaterialCreate glass", MaterialCreate("glass", ""));
+    demoCheck("MaterialCreate glass", MaterialCreate("glass", "textures/glass.bmp"));
     demoCheck("MaterialSetBlendingMode glass", MaterialSetBlendingMode("glass", 2));
 }
 
-const DemoPart demo_materials = {"materials", build, 0};
+const DemoPart demo_materials = {"materials", build, 0, 0};

@@ -1,5 +1,6 @@
 /* Primitives around the target: a turning checkered cube in the middle, a
-   gold sphere, a glass torus, a floor, and a ring of small solids. */
+   gold sphere, a glass torus and a ring of small solids. The floor under
+   them is the part floor.c. */
 #include <math.h>
 
 #include "demo.h"
@@ -7,7 +8,7 @@
 static double cube, torus;
 
 static void build(DemoScene* s) {
-    double sphere, plane, ring;
+    double sphere, ring;
     int i;
     cube = demoCheck("CubeCreate", CubeCreate(1.5, 1.5, 1.5, 0));
     demoCheck("ObjectSetMaterial cube", ObjectSetMaterial(cube, "checker"));
@@ -17,10 +18,6 @@ static void build(DemoScene* s) {
     torus = demoCheck("TorusCreate", TorusCreate(0.25, 0.9, 32, 16, 0));
     demoCheck("ObjectSetPosition torus", ObjectSetPosition(torus, -2.4, 0.2, 0));
     demoCheck("ObjectSetMaterial torus", ObjectSetMaterial(torus, "glass"));
-    plane = demoCheck("PlaneCreate", PlaneCreate(1, 12, 12, 6, 6, 0));
-    demoCheck("ObjectSetPosition plane", ObjectSetPosition(plane, 0, -1, 0));
-    demoCheck("ObjectRotate plane", ObjectRotate(plane, 90, 0, 0));
-    demoCheck("ObjectSetMaterial plane", ObjectSetMaterial(plane, "checker"));
     /* A ring of cones and cylinders under one dummy cube, turned as one. */
     ring = demoCheck("DummycubeCreate ring", DummycubeCreate(0));
     for (i = 0; i < 8; ++i) {
@@ -39,4 +36,4 @@ static void frame(DemoScene* s, double seconds) {
     (void)seconds;
 }
 
-const DemoPart demo_primitives = {"primitives", build, frame};
+const DemoPart demo_primitives = {"primitives", build, frame, 0};
