@@ -19,7 +19,7 @@ class TGLThorFXManager : public TGLCadencedComponent {
 public:
     explicit TGLThorFXManager(TComponent* owner);
     ~TGLThorFXManager() override;
-    TV_KIND("thor manager")
+    TV_KIND("Thor effect manager")
 
     // No bolt holds more points than this: the storage is sized by it.
     static constexpr int kMaxPoints = 1 << 20;
@@ -88,7 +88,7 @@ class TGLBThorFX : public TGLObjectEffect {
 public:
     explicit TGLBThorFX(TComponent* owner);
     ~TGLBThorFX() override;
-    TV_KIND("thor effect")
+    TV_KIND("Thor effect")
 
     TGLThorFXManager* Manager() const { return manager_.get(); }
     void SetManager(TGLThorFXManager* manager);

@@ -23,7 +23,7 @@ class TGLZShadows : public TGLBaseSceneObject {
 public:
     explicit TGLZShadows(TComponent* owner);
     ~TGLZShadows() override;
-    TV_KIND("shadows")
+    TV_KIND("depth shadows object")
 
     TGLSceneViewer* Viewer() const { return viewer_.get(); }
     // Also takes the viewer's Width and Height.
