@@ -61,6 +61,7 @@ struct TSkeletonBone {
     std::string Name;
     int BoneID = 0;
     int ParentIndex = -1;  // index into TSkeleton::Bones; -1 for a root
+    TColorVector Color{1, 1, 1, 1};  // for the skeleton overlay
 };
 
 // One pose of the skeleton: for each bone (by BoneID), its position and its
