@@ -5,7 +5,9 @@
 // and lightmaps the file names.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/color.h"
@@ -35,6 +37,50 @@ struct TMeshMorphTarget {
     std::vector<TAffineVector> Normals;
 };
 
+// The morph targets of a mesh object, shared between copies until one of
+// them is changed: a copied actor owns its mesh as far as anyone can tell,
+// but a crowd of copies holds the frames once. Reading through a const
+// reference never copies; any non-const access first takes a copy of its
+// own when the list is shared.
+class TMorphTargets {
+public:
+    using List = std::vector<TMeshMorphTarget>;
+
+    size_t size() const { return list_ ? list_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const TMeshMorphTarget& operator[](size_t i) const { return (*list_)[i]; }
+    const TMeshMorphTarget& front() const { return list_->front(); }
+    const TMeshMorphTarget& back() const { return list_->back(); }
+    List::const_iterator begin() const { return read().begin(); }
+    List::const_iterator end() const { return read().end(); }
+
+    TMeshMorphTarget& operator[](size_t i) { return own()[i]; }
+    TMeshMorphTarget& front() { return own().front(); }
+    TMeshMorphTarget& back() { return own().back(); }
+    List::iterator begin() { return own().begin(); }
+    List::iterator end() { return own().end(); }
+    void push_back(TMeshMorphTarget t) { own().push_back(std::move(t)); }
+    template <class... A>
+    TMeshMorphTarget& emplace_back(A&&... a) { return own().emplace_back(std::forward<A>(a)...); }
+    void reserve(size_t n) { own().reserve(n); }
+    void clear() { list_.reset(); }
+
+    // True when this list and `other` hold the same frames in one store.
+    bool sharesWith(const TMorphTargets& other) const { return list_ && list_ == other.list_; }
+
+private:
+    const List& read() const {
+        static const List none;
+        return list_ ? *list_ : none;
+    }
+    List& own() {
+        if (!list_) list_ = std::make_shared<List>();
+        else if (list_.use_count() > 1) list_ = std::make_shared<List>(*list_);
+        return *list_;
+    }
+    std::shared_ptr<List> list_;
+};
+
 struct TVertexBoneWeight {
     int BoneID = 0;
     float Weight = 1;
@@ -51,7 +97,7 @@ struct TMeshObject {
     std::vector<TTexPoint> LightMapTexCoords;     // empty or one per vertex
     std::vector<TColorVector> Colors;             // empty or one per vertex
     std::vector<TFaceGroup> FaceGroups;           // used in momFaceGroups mode
-    std::vector<TMeshMorphTarget> MorphTargets;   // animation frames, if any
+    TMorphTargets MorphTargets;                  // animation frames, if any
     std::vector<std::vector<TVertexBoneWeight>> BoneWeights;  // empty or one list per vertex
 
     int TriangleCount() const;

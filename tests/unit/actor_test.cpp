@@ -424,8 +424,14 @@ TEST_F(ActorTest, CopyHasItsOwnMeshAndTheDefaultInterval) {
     EXPECT_EQ(c->Position().y, 2.0f);
     ASSERT_EQ(c->Count(), 1);
     EXPECT_EQ(static_cast<TGLActor*>(c->Children()[0])->FrameCount(), 3);
+    // The frames are held once until one side changes them.
+    const TGLActor& source = a;
+    EXPECT_TRUE(source.Model().MeshObjects[0].MorphTargets.sharesWith(
+        static_cast<const TGLActor*>(c)->Model().MeshObjects[0].MorphTargets));
     c->Model().MeshObjects[0].MorphTargets[0].Vertices[0].x = 99;
-    EXPECT_NE(a.Model().MeshObjects[0].MorphTargets[0].Vertices[0].x, 99.0f);
+    EXPECT_NE(source.Model().MeshObjects[0].MorphTargets[0].Vertices[0].x, 99.0f);
+    EXPECT_FALSE(source.Model().MeshObjects[0].MorphTargets.sharesWith(
+        static_cast<const TGLActor*>(c)->Model().MeshObjects[0].MorphTargets));
 }
 
 TEST_F(ActorTest, SynchronizeTakesTheStateButNotTheInterval) {

@@ -117,14 +117,18 @@ int main() {
     check(std::fabs(call<R3>("ActorGetBonePosition")(body, 1, 0) - 3) < 1e-6, "the bone stands where the frame puts it");
 
     // Failures a host can provoke come back as messages, never crashes.
-    check(call<RHandleText>("ActorAddObject")(call<RCreate>("ActorCreate")("", 0, 0), "actor_host_walk.smd") == 0 &&
-              lastError() == "SMD is an animation, load model SMD first.",
-          "an animation file without a model: " + lastError());
-    check(call<R2>("ActorMakeSkeletalRotationDelta")(body, 7) == 0 && lastError() == "List index out of bounds (7)",
-          "a skeletal edit of an animation that is not there: " + lastError());
-    check(call<R1>("ActorGetFrameCount")(camera) == 0, "a camera is not an actor: " + lastError());
-    check(call<RText>("TagListCreate")("actor_host_move.md2") == 0 && lastError() == "Incorrect MD3 file ID",
-          "a tag list from a file that is not MD3: " + lastError());
+    auto fails = [](double result, const std::string& message, const std::string& what) {
+        const std::string e = lastError();
+        check(result == 0 && e.find(message) != std::string::npos, what + ": " + e);
+    };
+    const double empty = call<RCreate>("ActorCreate")("", 0, 0);
+    fails(call<RHandleText>("ActorAddObject")(empty, "actor_host_walk.smd"), "SMD is an animation, load model SMD first.",
+          "an animation file without a model");
+    fails(call<R2>("ActorMakeSkeletalRotationDelta")(body, 7), "List index out of bounds (7)",
+          "a skeletal edit of an animation that is not there");
+    fails(call<R1>("ActorGetFrameCount")(camera), "not an actor", "a camera is not an actor");
+    fails(call<RText>("TagListCreate")("actor_host_move.md2"), "Incorrect MD3 file ID", "a tag list from a file that is not MD3");
+    fails(call<R3>("ActorGetBonePosition")(body, 40, 0), "no bone with identifier 40", "a bone the actor does not have");
 
     call<host::R0>("EngineDestroy")();
     DestroyWindow(window);
