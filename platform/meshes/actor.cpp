@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/core/error.h"
+#include "platform/meshes/actor_gpu.h"
 #include "platform/meshes/animation_controler.h"
 #include "platform/meshes/freeform.h"
 #include "platform/meshes/vector_file.h"
@@ -580,49 +581,66 @@ void TGLActor::poseSkeleton() {
     boneGlobal_ = globalBoneMatrices(sk.Bones, pose_);
 }
 
-void TGLActor::poseMeshes() {
-    auto& meshes = Model().MeshObjects;
-    drawn_.resize(meshes.size());
-    const TSkeleton& sk = Model().Skeleton;
-    std::vector<TMatrix> skin;
-    std::vector<bool> valid;
-    const bool skeletal = reference_ == TActorAnimationReference::aarSkeleton && !sk.Frames.empty() &&
-                          boneGlobal_.size() == sk.Bones.size() && bindInverse_.size() == sk.Bones.size();
-    if (skeletal) {
-        int top = -1;
-        for (const TSkeletonBone& b : sk.Bones) top = std::max(top, b.BoneID);
-        skin.assign(static_cast<size_t>(top + 1), TMatrix::identity());
-        valid.assign(skin.size(), false);
-        for (size_t i = 0; i < sk.Bones.size(); ++i) {
-            const int id = sk.Bones[i].BoneID;
-            if (id < 0) continue;
-            skin[static_cast<size_t>(id)] = bindInverse_[i] * boneGlobal_[i];
-            valid[static_cast<size_t>(id)] = true;
-        }
-    }
-    const int count = FrameCount();
-    int a = currentFrame_, b = currentFrame_;
-    float t = 0;
+void TGLActor::framePair(int& a, int& b, float& t) const {
+    a = b = currentFrame_;
+    t = 0;
     if (FrameInterpolation == TActorFrameInterpolation::afpLinear) {
         b = NextFrameIndex();
         t = std::clamp(currentFrameDelta_, 0.0f, 1.0f);
     }
-    for (size_t i = 0; i < meshes.size(); ++i) {
-        const TMeshObject& m = meshes[i];
-        Drawn& d = drawn_[i];
-        d.own = false;
-        if (reference_ == TActorAnimationReference::aarMorph && !m.MorphTargets.empty() && count > 0) {
-            const int last = static_cast<int>(std::min<size_t>(m.MorphTargets.size(), INT32_MAX)) - 1;
-            const TMeshMorphTarget& ta = m.MorphTargets[static_cast<size_t>(std::clamp(a, 0, last))];
-            const TMeshMorphTarget& tb = m.MorphTargets[static_cast<size_t>(std::clamp(b, 0, last))];
-            blendMorphTargets(ta, tb, &ta == &tb ? 0.0f : t, d.vertices, d.normals);
-            d.own = d.vertices.size() == m.Vertices.size();
-            if (d.normals.size() != m.Vertices.size()) d.normals.clear();
-        } else if (skeletal && m.BoneWeights.size() == m.Vertices.size() && !m.Vertices.empty()) {
-            skinVertices(m, skin, valid, NormalizeSkinnedNormals, d.vertices, d.normals);
-            d.own = true;
-        }
+}
+
+bool TGLActor::morphTargetsOf(size_t i, size_t& ta, size_t& tb, float& t) const {
+    const TMeshObject& m = Model().MeshObjects[i];
+    if (reference_ != TActorAnimationReference::aarMorph || m.MorphTargets.empty() || FrameCount() <= 0) return false;
+    int a = 0, b = 0;
+    framePair(a, b, t);
+    const int last = static_cast<int>(std::min<size_t>(m.MorphTargets.size(), INT32_MAX)) - 1;
+    ta = static_cast<size_t>(std::clamp(a, 0, last));
+    tb = static_cast<size_t>(std::clamp(b, 0, last));
+    if (ta == tb) t = 0;
+    return true;
+}
+
+void TGLActor::prepareSkin() {
+    const TSkeleton& sk = Model().Skeleton;
+    skin_.clear();
+    skinValid_.clear();
+    if (reference_ != TActorAnimationReference::aarSkeleton || sk.Frames.empty() ||
+        boneGlobal_.size() != sk.Bones.size() || bindInverse_.size() != sk.Bones.size())
+        return;
+    int top = -1;
+    for (const TSkeletonBone& b : sk.Bones) top = std::max(top, b.BoneID);
+    skin_.assign(static_cast<size_t>(top + 1), TMatrix::identity());
+    skinValid_.assign(skin_.size(), false);
+    for (size_t i = 0; i < sk.Bones.size(); ++i) {
+        const int id = sk.Bones[i].BoneID;
+        if (id < 0) continue;
+        skin_[static_cast<size_t>(id)] = bindInverse_[i] * boneGlobal_[i];
+        skinValid_[static_cast<size_t>(id)] = true;
     }
+}
+
+void TGLActor::poseMesh(size_t i) {
+    const TMeshObject& m = Model().MeshObjects[i];
+    Drawn& d = drawn_[i];
+    d.own = false;
+    size_t ta = 0, tb = 0;
+    float t = 0;
+    if (morphTargetsOf(i, ta, tb, t)) {
+        blendMorphTargets(m.MorphTargets[ta], m.MorphTargets[tb], t, d.vertices, d.normals);
+        d.own = d.vertices.size() == m.Vertices.size();
+        if (d.normals.size() != m.Vertices.size()) d.normals.clear();
+    } else if (!skin_.empty() && m.BoneWeights.size() == m.Vertices.size() && !m.Vertices.empty()) {
+        skinVertices(m, skin_, skinValid_, NormalizeSkinnedNormals, d.vertices, d.normals);
+        d.own = true;
+    }
+}
+
+void TGLActor::poseMeshes() {
+    drawn_.resize(Model().MeshObjects.size());
+    prepareSkin();
+    for (size_t i = 0; i < drawn_.size(); ++i) poseMesh(i);
 }
 
 void TGLActor::PrepareDrawing() {
@@ -683,8 +701,10 @@ void TGLActor::drawSkeleton() const {
 }
 
 void TGLActor::BuildList(TGLRenderContextInfo& rci) {
-    PrepareDrawing();
     auto& meshes = Model().MeshObjects;
+    if (reference_ == TActorAnimationReference::aarSkeleton) poseSkeleton();
+    drawn_.resize(meshes.size());
+    prepareSkin();
     if (!groupsChecked_ || groupDrawable_.size() != meshes.size()) {
         // A group naming a vertex the lists do not hold would make GL read
         // past them: such a group is not drawn.
@@ -698,23 +718,51 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
         groupsChecked_ = true;
     }
     const bool materials = UseMeshMaterials() && MaterialLibrary() && !rci.ignoreMaterials && !rci.selecting;
-    if (gl::has(gl::Group::Buffers)) {
+    const bool buffers = gl::has(gl::Group::Buffers);
+    if (buffers) {
         gl::BindBuffer(GL_ARRAY_BUFFER, 0);
         gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
+    // The shader path needs the fixed-function vertex stage to be what it
+    // replaces: no program of the object's own material, no picking pass.
+    const bool wanted = MorphDrawPath == DrawPath::shader ? gl::has(gl::Group::Shaders) && gl::has(gl::Group::Buffers)
+                        : MorphDrawPath == DrawPath::automatic ? actor_gpu::preferred()
+                                                               : false;
+    GLint current = 0;
+    if (wanted && !rci.selecting) glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    const bool shaderPath = wanted && !rci.selecting && current == 0;
+    if (shaderPath && !morphProgram_) morphProgram_ = actor_gpu::program();
+
     for (size_t i = 0; i < meshes.size(); ++i) {
         const TMeshObject& m = meshes[i];
+        drawn_[i].own = false;
         if (!m.Visible || m.Vertices.empty()) continue;
-        const std::vector<TAffineVector>& v = DrawnVertices(i);
-        const std::vector<TAffineVector>& nrm = DrawnNormals(i);
         const size_t n = m.Vertices.size();
-        const bool normals = nrm.size() == n, tex = m.TexCoords.size() == n, colours = m.Colors.size() == n;
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, v.data());
-        if (normals) {
-            glEnableClientState(GL_NORMAL_ARRAY);
-            glNormalPointer(GL_FLOAT, 0, nrm.data());
-        }
+        size_t ta = 0, tb = 0;
+        float t = 0;
+        actor_gpu::MorphFrames* frames = nullptr;
+        if (shaderPath && morphProgram_ && m.Colors.empty() && m.Mode == TMeshObjectMode::momFaceGroups &&
+            morphTargetsOf(i, ta, tb, t))
+            frames = actor_gpu::framesOf(m.MorphTargets, n);
+        bool posed = false;
+        const bool tex = m.TexCoords.size() == n, colours = m.Colors.size() == n;
+        // The processor's arrays, posed when first needed.
+        auto processorArrays = [&] {
+            if (!posed) poseMesh(i), posed = true;
+            const std::vector<TAffineVector>& v = DrawnVertices(i);
+            const std::vector<TAffineVector>& nrm = DrawnNormals(i);
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glVertexPointer(3, GL_FLOAT, 0, v.data());
+            if (nrm.size() == n) {
+                glEnableClientState(GL_NORMAL_ARRAY);
+                glNormalPointer(GL_FLOAT, 0, nrm.data());
+            }
+        };
+        auto processorArraysOff = [&] {
+            glDisableClientState(GL_VERTEX_ARRAY);
+            glDisableClientState(GL_NORMAL_ARRAY);
+        };
+        if (!frames) processorArrays();
         if (tex) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(2, GL_FLOAT, sizeof(TAffineVector), m.TexCoords.data());
@@ -742,15 +790,32 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
                     if (flat) glShadeModel(GL_FLAT);
                     if (mat) mat->Apply(rci);
                     do {
+                        // A material that brings its own program or makes
+                        // its own texture coordinates takes the processor's
+                        // vertices.
+                        bool gpu = frames != nullptr;
+                        if (gpu && mat) {
+                            GLint prog = 0;
+                            glGetIntegerv(GL_CURRENT_PROGRAM, &prog);
+                            gpu = prog == 0 && !glIsEnabled(GL_TEXTURE_GEN_S) && !glIsEnabled(GL_TEXTURE_GEN_T);
+                        }
+                        if (gpu) gpu = actor_gpu::begin(*morphProgram_, *frames, ta, tb, t);
+                        if (!gpu && frames) {
+                            processorArrays();
+                        }
                         glDrawElements(glModeOf(fg.Mode), static_cast<GLsizei>(fg.VertexIndices.size()), GL_UNSIGNED_INT,
                                        fg.VertexIndices.data());
+                        if (gpu) {
+                            actor_gpu::end(*morphProgram_);
+                        } else if (frames) {
+                            processorArraysOff();
+                        }
                     } while (mat && mat->UnApply(rci));
                     if (flat) glShadeModel(GL_SMOOTH);
                 }
                 break;
         }
-        glDisableClientState(GL_VERTEX_ARRAY);
-        if (normals) glDisableClientState(GL_NORMAL_ARRAY);
+        if (!frames) processorArraysOff();
         if (tex) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         if (colours) {
             glDisableClientState(GL_COLOR_ARRAY);

@@ -4,6 +4,7 @@
 // fraction of the way to the next one, steps them from the scene's progress
 // steps, and draws the pose between the two frames: morph targets blended,
 // or the skeleton posed and the meshes skinned by their bone weights.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@
 namespace tv {
 
 class TGLAnimationControler;
+namespace actor_gpu {
+class MorphProgram;
+}
 
 enum class TActorAnimationReference { aarMorph, aarSkeleton, aarNone };
 enum class TActorAnimationMode {
@@ -75,6 +79,12 @@ public:
     int Interval = 100;  // milliseconds per frame
     bool OverlaySkeleton = false;
     bool NormalizeSkinnedNormals = true;  // the aoSkeletonNormalizeNormals option
+    // Where morph frames blend: in a vertex program where the driver has
+    // GLSL and does not rasterise in software (automatic), or always on
+    // the processor, or in the program wherever there is GLSL (both for
+    // tests and benchmarks; the pixels are the same).
+    enum class DrawPath { automatic, processor, shader };
+    DrawPath MorphDrawPath = DrawPath::automatic;
 
     // Frames of the reference `r`: the fewest morph targets among the mesh
     // objects that have any, the skeleton's frames, or none.
@@ -151,6 +161,12 @@ private:
     void captureBindPose();
     void poseSkeleton();
     void poseMeshes();
+    void poseMesh(size_t i);
+    void prepareSkin();
+    void framePair(int& a, int& b, float& t) const;
+    // The morph targets mesh object `i` blends for the present frame pair;
+    // false when it is not drawn from morph targets.
+    bool morphTargetsOf(size_t i, size_t& a, size_t& b, float& t) const;
     const TSkeletonBone* boneById(int id) const;
     void drawSkeleton() const;
 
@@ -166,6 +182,9 @@ private:
     TSkeletonPose pose_;
     std::vector<TMatrix> boneGlobal_;
     std::vector<TMatrix> bindInverse_;  // per bone index
+    std::vector<TMatrix> skin_;         // per bone identifier: bind to pose
+    std::vector<bool> skinValid_;
+    std::shared_ptr<actor_gpu::MorphProgram> morphProgram_;
     mutable std::vector<int> boneIndexOfId_;  // built at first lookup; -1: none
 
     // Per mesh object: the posed vertices and normals, when they differ

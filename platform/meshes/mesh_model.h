@@ -63,10 +63,14 @@ public:
     template <class... A>
     TMeshMorphTarget& emplace_back(A&&... a) { return own().emplace_back(std::forward<A>(a)...); }
     void reserve(size_t n) { own().reserve(n); }
-    void clear() { list_.reset(); }
+    void clear() { list_.reset(), cache_.reset(); }
 
     // True when this list and `other` hold the same frames in one store.
     bool sharesWith(const TMorphTargets& other) const { return list_ && list_ == other.list_; }
+
+    // What a drawer made from these frames (GPU buffers, say), kept with
+    // them and shared as they are; dropped when the frames change.
+    std::shared_ptr<void>& DrawingCache() const { return cache_; }
 
 private:
     const List& read() const {
@@ -74,11 +78,13 @@ private:
         return list_ ? *list_ : none;
     }
     List& own() {
+        cache_.reset();
         if (!list_) list_ = std::make_shared<List>();
         else if (list_.use_count() > 1) list_ = std::make_shared<List>(*list_);
         return *list_;
     }
     std::shared_ptr<List> list_;
+    mutable std::shared_ptr<void> cache_;
 };
 
 struct TVertexBoneWeight {
