@@ -13,3 +13,8 @@ if(ACTORS_IRRLICHT_INCLUDE_DIR AND ACTORS_IRRLICHT_LIBRARY)
   set_target_properties(bench_actors PROPERTIES CXX_STANDARD 17)
   target_link_libraries(bench_actors PRIVATE ${ACTORS_IRRLICHT_LIBRARY})
 endif()
+
+# The same crowds drawn off screen by the platform directly, once with the
+# morph frames blended on the processor and once in the vertex program.
+add_executable(bench_actors_paths ${CMAKE_CURRENT_LIST_DIR}/actors_paths_bench.cpp)
+target_link_libraries(bench_actors_paths PRIVATE torvane_frame)
