@@ -85,7 +85,6 @@ void TGLActor::RegisterControler(TGLAnimationControler* c) {
 
 void TGLActor::UnRegisterControler(TGLAnimationControler* c) {
     controlers_.erase(std::remove(controlers_.begin(), controlers_.end(), c), controlers_.end());
-    if (!destroying()) StructureChanged();
 }
 
 int TGLActor::FrameCount(TActorAnimationReference r) const {
@@ -219,7 +218,6 @@ void TGLActor::Synchronize(const TGLActor& ref) {
         boneGlobal_ = ref.boneGlobal_;
         poseMeshes();
     }
-    StructureChanged();
 }
 
 // --- time ------------------------------------------------------------------

@@ -18,22 +18,16 @@ TGLAnimationControler::~TGLAnimationControler() {
 
 void TGLAnimationControler::notifyFreed(TComponent* freed) { actor_.drop(freed); }
 
-void TGLAnimationControler::changed() {
-    if (TGLActor* a = actor_.get(); a && !animationName_.empty()) a->StructureChanged();
-}
-
 void TGLAnimationControler::SetActor(TGLActor* actor) {
     if (actor == actor_.get()) return;
     if (TGLActor* old = actor_.get()) old->UnRegisterControler(this);
     actor_.set(this, actor);
     if (actor) actor->RegisterControler(this);
-    changed();
 }
 
 void TGLAnimationControler::SetAnimationName(const std::string& name) {
     if (name == animationName_) return;
     animationName_ = name;
-    changed();
 }
 
 void TGLAnimationControler::SetRatio(float r) {
@@ -41,7 +35,6 @@ void TGLAnimationControler::SetRatio(float r) {
     if (r > 1) r = 1;
     if (r == ratio_) return;
     ratio_ = r;
-    changed();
 }
 
 bool TGLAnimationControler::FramePair(int& a, int& b, float& t) const {

@@ -1,7 +1,8 @@
 #pragma once
 // Animation blenders: a blender names an animation of an actor and a place
 // in it (a ratio from 0 to 1); when the actor is drawn with its skeleton,
-// the blender's pose is added on top of the actor's own.
+// the blender's pose is added on top of the actor's own. Actors pose
+// themselves at every drawing, so a change here shows at the next one.
 #include <string>
 
 #include "platform/core/component.h"
@@ -36,8 +37,6 @@ protected:
     void notifyFreed(TComponent* freed) override;
 
 private:
-    void changed();
-
     Observed<TGLActor> actor_;
     std::string animationName_;
     float ratio_ = 0;

@@ -107,7 +107,7 @@ double TV_CALL ActorSetAnimationMode(double actor, double mode) {
 double TV_CALL ActorSetFrameInterpolation(double actor, double mode) {
     return guard([&] {
         TGLActor& a = actorOf(actor);
-        if (frame::matchReal(mode, kInterpolations, a.FrameInterpolation)) a.StructureChanged();
+        frame::matchReal(mode, kInterpolations, a.FrameInterpolation);
         return 1.0;
     });
 }
@@ -170,9 +170,7 @@ double TV_CALL ActorMakeSkeletalRotationDelta(double actor, double animation) {
 
 double TV_CALL ActorShowSkeleton(double actor, double show) {
     return guard([&] {
-        TGLActor& a = actorOf(actor);
-        a.OverlaySkeleton = frame::toFlag(show);
-        a.StructureChanged();
+        actorOf(actor).OverlaySkeleton = frame::toFlag(show);
         return 1.0;
     });
 }

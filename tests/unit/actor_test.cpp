@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/error.h"
+#include "platform/materials/material.h"
 #include "platform/meshes/actor.h"
 #include "platform/meshes/animation_controler.h"
 #include "platform/scene/scene.h"
@@ -512,6 +513,32 @@ TEST_F(ActorTest, RealModelsLoadWithTheirAnimations) {
     EXPECT_TRUE(ms.Animations.empty());
     ms.PrepareDrawing();
     EXPECT_EQ(ms.DrawnVertices(0).size(), ms.Model().MeshObjects[0].Vertices.size());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ActorTest, FaceGroupMaterialNamesShowAfterTheNextStructureChange) {
+    TGLMaterialLibrary lib(&scene);
+    lib.Materials().Add().SetName("gold");
+    TGLActor& a = squares(4);
+    a.SetMaterialLibrary(&lib);
+    EXPECT_EQ(a.faceGroupMaterial(0, 0), nullptr);
+    a.Model().MeshObjects[0].FaceGroups[0].MaterialName = "gold";
+    a.AnimationMode = TActorAnimationMode::aamNone;
+    step(0.05);
+    EXPECT_EQ(a.faceGroupMaterial(0, 0), nullptr) << "an actor that is not playing keeps its lookups";
+    a.AnimationMode = TActorAnimationMode::aamLoop;
+    a.FrameInterpolation = TActorFrameInterpolation::afpNone;
+    step(0.01);
+    EXPECT_EQ(a.faceGroupMaterial(0, 0), nullptr) << "unblended, only a frame step renews them";
+    step(0.1);
+    EXPECT_NE(a.faceGroupMaterial(0, 0), nullptr);
+    a.Model().MeshObjects[0].FaceGroups[0].MaterialName = "none";
+    a.FrameInterpolation = TActorFrameInterpolation::afpLinear;
+    step(0.01);
+    EXPECT_EQ(a.faceGroupMaterial(0, 0), nullptr) << "blended, every update renews them";
 }
 
 }  // namespace
