@@ -317,6 +317,7 @@ void TGLActor::captureBindPose() {
 }
 
 void TGLActor::afterLoad() {
+    radius_ = -2;
     boneIndexOfId_.clear();
     groupsChecked_ = false;
     drawn_.clear();
@@ -445,6 +446,7 @@ void TGLActor::CopyFrom(const TGLActor& source) {
     boneIndexOfId_.clear();
     groupsChecked_ = false;
     drawn_.clear();
+    radius_ = source.radius_;
     Synchronize(source);
 }
 
@@ -542,6 +544,21 @@ void TGLActor::MakeSkeletalRotationDelta(int index) {
 // --- drawing -----------------------------------------------------------------
 
 void TGLActor::StructureChanged() { TGLBaseMesh::StructureChanged(); }
+
+float TGLActor::BoundingSphereRadius() const {
+    if (radius_ > -1.5f) return radius_;
+    const TSkeleton& sk = Model().Skeleton;
+    float r2 = 0;
+    bool skinned = false;
+    for (const TMeshObject& m : Model().MeshObjects) {
+        skinned = skinned || (!m.BoneWeights.empty() && !sk.Frames.empty());
+        for (const TAffineVector& v : m.Vertices) r2 = std::max(r2, dot(v, v));
+        for (const TMeshMorphTarget& t : m.MorphTargets)
+            for (const TAffineVector& v : t.Vertices) r2 = std::max(r2, dot(v, v));
+    }
+    radius_ = skinned || !std::isfinite(r2) ? -1.0f : std::sqrt(r2);
+    return radius_;
+}
 
 void blendMorphTargets(const TMeshMorphTarget& a, const TMeshMorphTarget& b, float t, std::vector<TAffineVector>& v,
                        std::vector<TAffineVector>& n) {

@@ -146,6 +146,9 @@ public:
     void PrepareDrawing();
     void BuildList(TGLRenderContextInfo& rci) override;
     void StructureChanged() override;
+    // Holds every morph frame of every mesh object; unknown (never culled)
+    // for an actor whose skinned meshes a pose may carry anywhere.
+    float BoundingSphereRadius() const override;
 
     // The vertices and normals mesh object `i` draws with after
     // PrepareDrawing (for tests, picking and bounds).
@@ -197,6 +200,7 @@ private:
     // Face groups whose indices all lie inside their mesh object's vertices.
     std::vector<std::vector<char>> groupDrawable_;
     bool groupsChecked_ = false;
+    mutable float radius_ = -2;  // -2: not yet measured
 };
 
 // The frame-pair blend of morph targets: the targets `a` and `b` mixed by

@@ -542,3 +542,14 @@ TEST_F(ActorTest, FaceGroupMaterialNamesShowAfterTheNextStructureChange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActorTest, BoundsHoldEveryMorphFrameAndSkinnedActorsAreNeverCulled) {
+    TGLActor& a = squares(4);  // frame 3 reaches x = 4, y = 1
+    EXPECT_FLOAT_EQ(a.BoundingSphereRadius(), std::sqrt(4.0f * 4.0f + 1.0f));
+    TGLActor& s = create(write("body.smd", tvtest::smdReference()));
+    EXPECT_LT(s.BoundingSphereRadius(), 0.0f);
+}
+
+}  // namespace
