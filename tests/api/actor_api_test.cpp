@@ -385,3 +385,34 @@ TEST_F(ActorRender, RealModelAnimatesOnScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActorRender, ObjectsOnTagsFollowTheActorsFrames) {
+    // The actor's own square stays out of the way, low in the frame.
+    const double a = ActorCreate(
+        write("low.md2", tvtest::md2Square({{"low1", -3, -3, 0.5f}, {"low2", -3, -3, 0.5f}})).c_str(), 0, 0);
+    ASSERT_NE(a, 0.0) << lastError();
+    std::vector<tvtest::TagFrame> tags = {{{1.5f, 1.5f, 0}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+                                          {{-1.5f, 1.5f, 0}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}};
+    const double list = TagListCreate(write("tags.md3", tvtest::md3Tags({"tag_weapon"}, tags)).c_str());
+    ASSERT_NE(list, 0.0) << lastError();
+    const double cube = CubeCreate(0.4f, 0.4f, 0.4f, a);
+    ASSERT_EQ(TagExportMatrix(a, list, "Tag_Weapon", cube), 1.0);
+    REQUIRE_DRAWING();
+    EXPECT_TRUE(covered(1.5f, 1.5f));
+    EXPECT_FALSE(covered(-1.5f, 1.5f));
+    // Half a frame on, the tag lies halfway.
+    Update(0.05);
+    TagExportMatrix(a, list, "tag_weapon", cube);
+    render();
+    EXPECT_TRUE(covered(0, 1.5f));
+    EXPECT_FALSE(covered(1.5f, 1.5f));
+    // A name the list does not hold puts the object at the actor's origin.
+    TagExportMatrix(a, list, "tag_head", cube);
+    render();
+    EXPECT_TRUE(covered(0, 0));
+    EXPECT_FALSE(covered(0, 1.5f));
+}
+
+}  // namespace
