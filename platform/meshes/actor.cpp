@@ -423,7 +423,11 @@ void TGLActor::CopyFrom(const TGLActor& source) {
     OverlaySkeleton = source.OverlaySkeleton;
     NormalizeSkinnedNormals = source.NormalizeSkinnedNormals;
     copySceneObject(*this, source);
-    for (TGLBaseSceneObject* child : source.Children()) {
+    // The children as they are now: the copy may itself hang below the
+    // source, and must not copy itself (or its own ancestors) endlessly.
+    const std::vector<TGLBaseSceneObject*> children = source.Children();
+    for (TGLBaseSceneObject* child : children) {
+        if (child == this || child->IsAncestorOf(this)) continue;
         // Meshes are the kinds whose copies are defined here; an actor's
         // copy copies its mesh children the same way.
         if (auto* a = dynamic_cast<const TGLActor*>(child)) {

@@ -416,3 +416,18 @@ TEST_F(ActorRender, ObjectsOnTagsFollowTheActorsFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActorApi, CopiesUnderTheirSourceOrItsChildrenEnd) {
+    const double a = squares(3);
+    const double child = squares(2, a);
+    const double inside = ActorCopy(a, a);
+    ASSERT_NE(inside, 0.0) << lastError();
+    EXPECT_EQ(ActorGetFrameCount(inside), 3.0);
+    const double deeper = ActorCopy(a, child);
+    ASSERT_NE(deeper, 0.0) << lastError();
+    EXPECT_EQ(ActorGetFrameCount(deeper), 3.0);
+}
+
+}  // namespace
