@@ -227,10 +227,12 @@ void TGLActor::DoProgress(const TProgressTimes& t) {
         FrameCount() <= 1)
         return;
     const double grow = t.deltaTime * 1000.0 / Interval;
-    // A step that is not a number (or is endless) moves nothing: the pose
-    // must stay drawable.
-    if (!std::isfinite(grow) || !std::isfinite(currentFrameDelta_ + grow)) return;
-    currentFrameDelta_ = static_cast<float>(currentFrameDelta_ + grow);
+    // A step that is not a number, or that would take the fraction past
+    // what it can hold, moves nothing: the pose must stay drawable and the
+    // actor able to play on.
+    const float grown = static_cast<float>(currentFrameDelta_ + grow);
+    if (!std::isfinite(grow) || !std::isfinite(grown)) return;
+    currentFrameDelta_ = grown;
     if (currentFrameDelta_ > 1) {
         if (targetSmooth_ >= 0) {
             const int target = targetSmooth_;

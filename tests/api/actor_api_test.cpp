@@ -431,3 +431,61 @@ TEST_F(ActorApi, CopiesUnderTheirSourceOrItsChildrenEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every actor export with numbers a host may get wrong: each call either
+// works or fails with a message, and the actors stay usable.
+TEST_F(ActorApi, OddNumbersNeverBreakAnActor) {
+    const double morph = squares(6);
+    const double skinned = ActorCreate(write("body.smd", tvtest::smdReference()).c_str(), 0, 0);
+    ASSERT_EQ(ActorAddObject(skinned, write("walk.smd", tvtest::smdAnimation({0, 1, 2})).c_str()), 1.0) << lastError();
+    const double cube = CubeCreate(1, 1, 1, 0);
+    const double blender = AnimationBlenderCreate();
+    const double tags = TagListCreate(write("t.md3", tvtest::md3Tags({"t"}, {{{1, 2, 3}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}})).c_str());
+    const double odd[] = {std::nan(""), -1e300, 1e300, -1, 0, 1, 2.5, 4294967296.0 + 3, -2147483648.0, 1e-300};
+    for (double actor : {morph, skinned}) {
+        for (double x : odd) {
+            for (double y : odd) {
+                ActorSetAnimationRange(actor, x, y);
+                ActorSwitchToAnimation(actor, x, y);
+                ActorGetBoneRotation(actor, x, y);
+                ActorGetBonePosition(actor, x, y);
+                ActorFaceGroupGetMaterialName(actor, x, y);
+                ActorFaceGroupSetMaterial(actor, x, y, "m");
+            }
+            ActorSetInterval(actor, x);
+            ActorSetAnimationMode(actor, x);
+            ActorSetFrameInterpolation(actor, x);
+            ActorBoneExportMatrix(actor, x, cube);
+            ActorMakeSkeletalTranslationStatic(actor, x);
+            ActorMakeSkeletalRotationDelta(actor, x);
+            ActorShowSkeleton(actor, x);
+            ActorFaceGroupsCount(actor, x);
+            ActorSynchronize(actor, x);
+            ActorCopy(actor, x);
+            AnimationBlenderSetActor(blender, actor);
+            AnimationBlenderSetRatio(blender, x);
+            AnimationBlenderSetAnimation(blender, (dir / "walk").string().c_str());
+            TagExportMatrix(actor, tags, "t", cube);
+            ActorSetAnimationMode(actor, 2);
+            ActorSetInterval(actor, 100);
+            Update(x);
+            Update(0.05);
+        }
+        EXPECT_GE(ActorGetCurrentFrame(actor), 0.0);
+        EXPECT_LT(ActorGetCurrentFrame(actor), std::max(1.0, ActorGetFrameCount(actor)));
+    }
+    // Still well. Negative steps took the fraction back; a frame set anew
+    // starts it at 0 again, and the actor plays on.
+    ActorSetAnimationMode(morph, 2);
+    ActorSetInterval(morph, 100);
+    ActorSetAnimationRange(morph, 5, 5);
+    ActorSetAnimationRange(morph, 0, 0);
+    ActorSetAnimationRange(morph, 0, 5);
+    EXPECT_EQ(ActorGetCurrentFrame(morph), 0.0);
+    Update(0.15);
+    EXPECT_EQ(ActorGetCurrentFrame(morph), 1.0);
+}
+
+}  // namespace
