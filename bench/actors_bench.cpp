@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/actor_fixtures.h"
 #include "tests/support/host_window.h"
 #include "torvane.h"
 
@@ -64,39 +65,9 @@ Place placeOf(int i, int count) {
             -float(layer) * spacing};
 }
 
-// A tube of 16 rings of 24 vertices along x, skinned to a chain of four
-// bones, and an animation that bends the chain over 20 frames.
 void writeSkinnedTube(const std::string& model, const std::string& animation) {
-    std::string nodes = "version 1\nnodes\n0 \"b0\" -1\n1 \"b1\" 0\n2 \"b2\" 1\n3 \"b3\" 2\nend\n";
-    std::string s = nodes + "skeleton\ntime 0\n0 0 0 0 0 0 0\n1 1 0 0 0 0 0\n2 1 0 0 0 0 0\n3 1 0 0 0 0 0\nend\ntriangles\n";
-    const int rings = 16, around = 24;
-    auto vertex = [&](int r, int a) {
-        const float x = 4.0f * float(r) / float(rings - 1), t = 6.2831853f * float(a) / float(around);
-        const float fb = x;  // bone position along the chain
-        const int b0 = std::min(3, int(fb)), b1 = std::min(3, b0 + 1);
-        const float w1 = std::clamp(fb - float(b0), 0.0f, 1.0f);
-        char line[256];
-        std::snprintf(line, sizeof line, "%d %f %f %f %f %f %f 0 0 2 %d %f %d %f\n", b0, x, 0.3f * std::cos(t),
-                      0.3f * std::sin(t), 0.0f, std::cos(t), std::sin(t), b0, 1 - w1, b1, w1);
-        return std::string(line);
-    };
-    for (int r = 0; r + 1 < rings; ++r)
-        for (int a = 0; a < around; ++a) {
-            const int a1 = (a + 1) % around;
-            s += "skin\n" + vertex(r, a) + vertex(r + 1, a) + vertex(r + 1, a1);
-            s += "skin\n" + vertex(r, a) + vertex(r + 1, a1) + vertex(r, a1);
-        }
-    s += "end\n";
-    std::ofstream(model) << s;
-    std::string anim = nodes + "skeleton\n";
-    for (int f = 0; f < 20; ++f) {
-        const float bend = 0.5f * std::sin(6.2831853f * float(f) / 20.0f);
-        char buf[512];
-        std::snprintf(buf, sizeof buf, "time %d\n0 0 0 0 0 0 0\n1 1 0 0 0 0 %f\n2 1 0 0 0 0 %f\n3 1 0 0 0 0 %f\n", f, bend,
-                      bend, bend);
-        anim += buf;
-    }
-    std::ofstream(animation) << anim + "end\n";
+    std::ofstream(model) << tvtest::smdTube();
+    std::ofstream(animation) << tvtest::smdTubeBend(20);
 }
 
 double torvaneMedianMs(const Figure& fig, int frames) {

@@ -1,12 +1,14 @@
-// Morph crowds drawn off screen by the platform, the morph frames blended
-// on the processor and in the vertex program, alternating each round:
-// median frame times of 100 and 1,000 sydney.md2 actors at 640 x 480, one
-// lit scene, each frame one time step of a tenth of a key frame.
+// Actor crowds drawn off screen by the platform, posed on the processor and
+// in the vertex program, alternating each round: median frame times of 100
+// and 1,000 sydney.md2 actors and 1,000 skinned tubes at 640 x 480, one lit
+// scene, each frame one time step of a tenth of a key frame.
 //   bench_actors_paths [frames] [rounds]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/meshes/actor.h"
@@ -16,6 +18,7 @@
 #include "platform/scene/camera.h"
 #include "platform/scene/light_source.h"
 #include "platform/scene/scene.h"
+#include "tests/support/actor_fixtures.h"
 
 using namespace tv;
 
@@ -29,7 +32,7 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double crowdMs(int count, TGLActor::DrawPath path, int frames) {
+double crowdMs(int count, bool skinned, TGLActor::DrawPath path, int frames) {
     TGLScene scene;
     auto* camera = new TGLCamera(&scene);
     scene.Objects().AddChild(camera);
@@ -46,13 +49,25 @@ double crowdMs(int count, TGLActor::DrawPath path, int frames) {
         scene.Objects().AddChild(a);
         if (first) {
             a->CopyFrom(*first);
+        } else if (skinned) {
+            const std::string model = "/tmp/torvane_paths_tube.smd", bend = "/tmp/torvane_paths_bend.smd";
+            std::ofstream(model) << tvtest::smdTube();
+            std::ofstream(bend) << tvtest::smdTubeBend(20);
+            a->LoadActorFile(model);
+            a->AddActorFile(bend);
+            std::remove(model.c_str());
+            std::remove(bend.c_str());
+            a->AnimationMode = TActorAnimationMode::aamLoop;
+            a->SwitchToAnimation(1, false);
+            first = a;
         } else {
             a->LoadActorFile(kSydney);
             a->AnimationMode = TActorAnimationMode::aamLoop;
             first = a;
         }
         a->MorphDrawPath = path;
-        a->SetScale({0.03f, 0.03f, 0.03f});
+        const float scale = skinned ? 0.5f : 0.03f;
+        a->SetScale({scale, scale, scale});
         const int layer = i / (side * side), k = i % (side * side);
         a->SetPosition({(float(k % side) - side / 2.0f + 0.5f) * spacing, (float(k / side) - side / 2.0f + 0.5f) * spacing,
                         -float(layer) * spacing});
@@ -84,13 +99,18 @@ int main(int argc, char** argv) {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     std::printf("%s, 640 x 480 off screen, median of %d frames, %d rounds\n", renderer ? renderer : "?", frames, rounds);
     std::printf("%-18s %14s %14s %8s\n", "figure", "processor ms", "shader ms", "ratio");
-    for (int count : {100, 1000}) {
+    struct Figure {
+        int count;
+        bool skinned;
+        const char* name;
+    } figures[] = {{100, false, "100 sydney.md2"}, {1000, false, "1000 sydney.md2"}, {1000, true, "1000 skinned SMD"}};
+    for (const Figure& f : figures) {
         std::vector<double> cpu, gpu;
         for (int r = 0; r < rounds; ++r) {
-            cpu.push_back(crowdMs(count, TGLActor::DrawPath::processor, frames));
-            gpu.push_back(crowdMs(count, TGLActor::DrawPath::shader, frames));
+            cpu.push_back(crowdMs(f.count, f.skinned, TGLActor::DrawPath::processor, frames));
+            gpu.push_back(crowdMs(f.count, f.skinned, TGLActor::DrawPath::shader, frames));
         }
-        std::printf("%5d sydney.md2 %14.3f %14.3f %8.2f\n", count, median(cpu), median(gpu), median(gpu) / median(cpu));
+        std::printf("%-18s %14.3f %14.3f %8.2f\n", f.name, median(cpu), median(gpu), median(gpu) / median(cpu));
         std::fflush(stdout);
     }
     return 0;

@@ -320,6 +320,7 @@ void TGLActor::captureBindPose() {
 
 void TGLActor::afterLoad() {
     radius_ = -2;
+    skinBuffers_.clear();
     boneIndexOfId_.clear();
     groupsChecked_ = false;
     drawn_.clear();
@@ -453,6 +454,7 @@ void TGLActor::CopyFrom(const TGLActor& source) {
     groupsChecked_ = false;
     drawn_.clear();
     radius_ = source.radius_;
+    skinBuffers_.clear();
     Synchronize(source);
 }
 
@@ -753,6 +755,29 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
     if (wanted && !rci.selecting) glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     const bool shaderPath = wanted && !rci.selecting && current == 0;
     if (shaderPath && !morphProgram_) morphProgram_ = actor_gpu::program();
+    // The skinning program takes each bone's bind-to-pose matrix by slot
+    // (the bone's index), as columns.
+    const auto& bones = Model().Skeleton.Bones;
+    const bool skinShader = shaderPath && morphProgram_ && !skin_.empty() && !bones.empty() &&
+                            static_cast<int>(bones.size()) <= actor_gpu::maxSkinBones();
+    std::vector<float> columns;
+    std::vector<int> slotOfBoneId;
+    if (skinShader) {
+        columns.reserve(bones.size() * 12);
+        for (size_t b = 0; b < bones.size(); ++b) {
+            const TMatrix sm = bindInverse_[b] * boneGlobal_[b];
+            for (int j = 0; j < 3; ++j) columns.insert(columns.end(), {sm[0][j], sm[1][j], sm[2][j], sm[3][j]});
+        }
+        slotOfBoneId.assign(skin_.size(), -1);
+        for (size_t b = 0; b < bones.size(); ++b)
+            if (bones[b].BoneID >= 0 && static_cast<size_t>(bones[b].BoneID) < slotOfBoneId.size() &&
+                slotOfBoneId[static_cast<size_t>(bones[b].BoneID)] < 0)
+                slotOfBoneId[static_cast<size_t>(bones[b].BoneID)] = static_cast<int>(b);
+    }
+    if (skinBuffers_.size() != meshes.size()) {
+        skinBuffers_.clear();
+        skinBuffers_.resize(meshes.size());
+    }
 
     for (size_t i = 0; i < meshes.size(); ++i) {
         const TMeshObject& m = meshes[i];
@@ -765,6 +790,14 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
         if (shaderPath && morphProgram_ && m.Colors.empty() && m.Mode == TMeshObjectMode::momFaceGroups &&
             morphTargetsOf(i, ta, tb, t))
             frames = actor_gpu::framesOf(m.MorphTargets, n);
+        actor_gpu::SkinBuffer* skinned = nullptr;
+        if (!frames && skinShader && m.Colors.empty() && m.Mode == TMeshObjectMode::momFaceGroups &&
+            m.BoneWeights.size() == n) {
+            SkinSlot& slot = skinBuffers_[i];
+            if (!slot.tried) slot.buffer = actor_gpu::skinBufferOf(m, slotOfBoneId), slot.tried = true;
+            skinned = slot.buffer.get();
+        }
+        const bool onShader = frames || skinned;
         bool posed = false;
         const bool tex = m.TexCoords.size() == n, colours = m.Colors.size() == n;
         // The processor's arrays, posed when first needed.
@@ -783,7 +816,7 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
             glDisableClientState(GL_VERTEX_ARRAY);
             glDisableClientState(GL_NORMAL_ARRAY);
         };
-        if (!frames) processorArrays();
+        if (!onShader) processorArrays();
         if (tex) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(2, GL_FLOAT, sizeof(TAffineVector), m.TexCoords.data());
@@ -814,21 +847,24 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
                         // A material that brings its own program or makes
                         // its own texture coordinates takes the processor's
                         // vertices.
-                        bool gpu = frames != nullptr;
+                        bool gpu = onShader;
                         if (gpu && mat) {
                             GLint prog = 0;
                             glGetIntegerv(GL_CURRENT_PROGRAM, &prog);
                             gpu = prog == 0 && !glIsEnabled(GL_TEXTURE_GEN_S) && !glIsEnabled(GL_TEXTURE_GEN_T);
                         }
-                        if (gpu) gpu = actor_gpu::begin(*morphProgram_, *frames, ta, tb, t);
-                        if (!gpu && frames) {
+                        if (gpu)
+                            gpu = frames ? actor_gpu::begin(*morphProgram_, *frames, ta, tb, t)
+                                         : actor_gpu::beginSkin(*morphProgram_, *skinned, columns);
+                        if (!gpu && onShader) {
                             processorArrays();
                         }
                         glDrawElements(glModeOf(fg.Mode), static_cast<GLsizei>(fg.VertexIndices.size()), GL_UNSIGNED_INT,
                                        fg.VertexIndices.data());
+                        if (gpu) ++shaderDraws_;
                         if (gpu) {
                             actor_gpu::end(*morphProgram_);
-                        } else if (frames) {
+                        } else if (onShader) {
                             processorArraysOff();
                         }
                     } while (mat && mat->UnApply(rci));
@@ -836,7 +872,7 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
                 }
                 break;
         }
-        if (!frames) processorArraysOff();
+        if (!onShader) processorArraysOff();
         if (tex) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         if (colours) {
             glDisableClientState(GL_COLOR_ARRAY);

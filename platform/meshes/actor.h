@@ -16,6 +16,7 @@ namespace tv {
 class TGLAnimationControler;
 namespace actor_gpu {
 class MorphProgram;
+struct SkinBuffer;
 }
 
 enum class TActorAnimationReference { aarMorph, aarSkeleton, aarNone };
@@ -54,6 +55,8 @@ class TGLActor : public TGLBaseMesh {
 public:
     explicit TGLActor(TComponent* owner);
     ~TGLActor() override;
+    TGLActor(const TGLActor&) = delete;
+    TGLActor& operator=(const TGLActor&) = delete;
     TV_KIND("actor")
 
     // --- frames ---
@@ -79,10 +82,11 @@ public:
     int Interval = 100;  // milliseconds per frame
     bool OverlaySkeleton = false;
     bool NormalizeSkinnedNormals = true;  // the aoSkeletonNormalizeNormals option
-    // Where morph frames blend: in a vertex program where the driver has
-    // GLSL and does not rasterise in software (automatic), or always on
-    // the processor, or in the program wherever there is GLSL (both for
-    // tests and benchmarks; the pixels are the same).
+    // Where morph frames blend and skinned meshes follow their bones: in a
+    // vertex program where the driver has GLSL and does not rasterise in
+    // software (automatic), or always on the processor, or in the program
+    // wherever there is GLSL (both for tests and benchmarks; the pixels are
+    // the same).
     enum class DrawPath { automatic, processor, shader };
     DrawPath MorphDrawPath = DrawPath::automatic;
 
@@ -154,6 +158,8 @@ public:
     // PrepareDrawing (for tests, picking and bounds).
     const std::vector<TAffineVector>& DrawnVertices(size_t i) const;
     const std::vector<TAffineVector>& DrawnNormals(size_t i) const;
+    // Face groups drawn through the vertex program so far (for tests).
+    long shaderDrawCount() const { return shaderDraws_; }
 
 protected:
     void notifyFreed(TComponent* freed) override;
@@ -188,6 +194,13 @@ private:
     std::vector<TMatrix> skin_;         // per bone identifier: bind to pose
     std::vector<bool> skinValid_;
     std::shared_ptr<actor_gpu::MorphProgram> morphProgram_;
+    // Per mesh object: the bind pose and weights the skinning program
+    // reads, made at its first drawing (null when it cannot be).
+    struct SkinSlot {
+        std::unique_ptr<actor_gpu::SkinBuffer> buffer;
+        bool tried = false;
+    };
+    std::vector<SkinSlot> skinBuffers_;
     mutable std::vector<int> boneIndexOfId_;  // built at first lookup; -1: none
 
     // Per mesh object: the posed vertices and normals, when they differ
@@ -201,6 +214,7 @@ private:
     std::vector<std::vector<char>> groupDrawable_;
     bool groupsChecked_ = false;
     mutable float radius_ = -2;  // -2: not yet measured
+    long shaderDraws_ = 0;
 };
 
 // The frame-pair blend of morph targets: the targets `a` and `b` mixed by

@@ -1,5 +1,6 @@
 #include "platform/meshes/actor_gpu.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,7 +11,10 @@ namespace tv::actor_gpu {
 
 namespace {
 
-enum : GLuint { kPosA = 0, kPosB = 1, kNrmA = 2, kNrmB = 3 };
+constexpr GLuint kPosA = 0, kPosB = 1, kNrmA = 2, kNrmB = 3;
+// The skinning program's bone slots and weights share the second frame's
+// attribute places.
+constexpr GLuint kBones = 1, kWeights = 3;
 
 // The lighting state a program is made for: lighting on, and per light
 // whether it is on, positional and a spot. Programs are specialised on it,
@@ -36,9 +40,13 @@ uint32_t lightingKey() {
 // per-vertex lighting of the front material (local viewer off, one-sided,
 // colour material off), texture unit 0's coordinates through its matrix,
 // and the eye depth as the fog coordinate.
-std::string vertexSource(uint32_t key) {
-    std::string s = R"(#version 120
-attribute vec3 posA;
+// The vertex program for the lighting state `key`: blending two morph
+// frames, or, with `bones` above 0, skinning the bind pose by up to four
+// weighted bones whose bind-to-pose matrices come as three columns each.
+std::string vertexSource(uint32_t key, int bones) {
+    std::string s = "#version 120\n";
+    if (bones == 0) {
+        s += R"(attribute vec3 posA;
 attribute vec3 posB;
 attribute vec3 nrmA;
 attribute vec3 nrmB;
@@ -46,13 +54,47 @@ uniform float blend;
 
 void main() {
     vec4 p = vec4(posA + (posB - posA) * blend, 1.0);
-    vec4 eye = gl_ModelViewMatrix * p;
+    vec3 n = nrmA + (nrmB - nrmA) * blend;
+)";
+    } else {
+        s += "attribute vec3 posA;\nattribute vec3 nrmA;\nattribute vec4 bones;\nattribute vec4 weights;\n";
+        s += "uniform vec4 skin[" + std::to_string(3 * bones) + "];\n";
+        s += R"(vec3 pos;
+vec3 nrm;
+float used;
+
+void add(float w, float slot) {
+    if (w <= 0.0) return;
+    int k = int(slot) * 3;
+    vec4 b = vec4(posA, 1.0);
+    pos += w * vec3(dot(b, skin[k]), dot(b, skin[k + 1]), dot(b, skin[k + 2]));
+    nrm += w * vec3(dot(nrmA, skin[k].xyz), dot(nrmA, skin[k + 1].xyz), dot(nrmA, skin[k + 2].xyz));
+    used += w;
+}
+
+void main() {
+    pos = vec3(0.0);
+    nrm = vec3(0.0);
+    used = 0.0;
+    add(weights.x, bones.x);
+    add(weights.y, bones.y);
+    add(weights.z, bones.z);
+    add(weights.w, bones.w);
+    if (used <= 0.0) {
+        pos = posA;
+        nrm = nrmA;
+    }
+    vec4 p = vec4(pos, 1.0);
+    vec3 n = nrm;
+)";
+    }
+    s += R"(    vec4 eye = gl_ModelViewMatrix * p;
     gl_Position = gl_ModelViewProjectionMatrix * p;
     gl_TexCoord[0] = gl_TextureMatrix[0] * gl_MultiTexCoord0;
     gl_FogFragCoord = abs(eye.z);
 )";
     if (!(key & 1)) return s + "    gl_FrontColor = gl_Color;\n    gl_BackColor = gl_Color;\n}\n";
-    s += R"(    vec3 N = normalize(gl_NormalMatrix * (nrmA + (nrmB - nrmA) * blend));
+    s += R"(    vec3 N = normalize(gl_NormalMatrix * n);
     vec4 c = gl_FrontLightModelProduct.sceneColor;
     vec3 L;
     float att, nl;
@@ -82,12 +124,12 @@ void main() {
 
 struct Variant {
     gl::Program program;
-    GLint blend = -1;
+    GLint blend = -1, skin = -1;
 };
 
 // Null when the driver refuses the source (it is then not asked again).
-std::unique_ptr<Variant> build(uint32_t key) {
-    const std::string source = vertexSource(key);
+std::unique_ptr<Variant> build(uint32_t key, int bones) {
+    const std::string source = vertexSource(key, bones);
     const char* text = source.c_str();
     gl::Shader vs;
     vs.adopt(gl::CreateShader(GL_VERTEX_SHADER));
@@ -106,11 +148,14 @@ std::unique_ptr<Variant> build(uint32_t key) {
     gl::BindAttribLocation(p, kPosB, "posB");
     gl::BindAttribLocation(p, kNrmA, "nrmA");
     gl::BindAttribLocation(p, kNrmB, "nrmB");
+    gl::BindAttribLocation(p, kBones, "bones");
+    gl::BindAttribLocation(p, kWeights, "weights");
     gl::LinkProgram(p);
     gl::GetProgramiv(p, GL_LINK_STATUS, &ok);
     gl::DetachShader(p, vs.name());
     if (!ok) return nullptr;
     v->blend = gl::GetUniformLocation(p, "blend");
+    v->skin = gl::GetUniformLocation(p, "skin");
     return v;
 }
 
@@ -118,8 +163,15 @@ std::unique_ptr<Variant> build(uint32_t key) {
 
 class MorphProgram {
 public:
-    // Programs by lighting state; a state whose program failed holds null.
-    std::map<uint32_t, std::unique_ptr<Variant>> variants;
+    // Programs by lighting state and bone count (0: morph blending); a
+    // state whose program failed holds null.
+    std::map<uint64_t, std::unique_ptr<Variant>> variants;
+    const Variant* variant(uint32_t key, int bones) {
+        const uint64_t k = uint64_t(key) | uint64_t(bones) << 32;
+        auto found = variants.find(k);
+        if (found == variants.end()) found = variants.emplace(k, build(key, bones)).first;
+        return found->second.get();
+    }
 };
 
 bool preferred() {
@@ -174,10 +226,7 @@ MorphFrames* framesOf(const TMorphTargets& targets, size_t n) {
 }
 
 bool begin(MorphProgram& p, const MorphFrames& f, size_t a, size_t b, float t) {
-    const uint32_t key = lightingKey();
-    auto found = p.variants.find(key);
-    if (found == p.variants.end()) found = p.variants.emplace(key, build(key)).first;
-    const Variant* v = found->second.get();
+    const Variant* v = p.variant(lightingKey(), 0);
     if (!v) return false;
     gl::UseProgram(v->program.name());
     gl::Uniform1f(v->blend, t);
@@ -196,6 +245,65 @@ bool begin(MorphProgram& p, const MorphFrames& f, size_t a, size_t b, float t) {
 void end(MorphProgram&) {
     for (GLuint i : {kPosA, kPosB, kNrmA, kNrmB}) gl::DisableVertexAttribArray(i);
     gl::UseProgram(0);
+}
+
+std::unique_ptr<SkinBuffer> skinBufferOf(const TMeshObject& m, const std::vector<int>& slotOfBoneId) {
+    const size_t n = m.Vertices.size();
+    if (n == 0 || m.Normals.size() != n || m.BoneWeights.size() != n || !gl::has(gl::Group::Buffers)) return nullptr;
+    std::vector<float> data;
+    data.reserve(n * 14);
+    for (size_t i = 0; i < n; ++i) {
+        if (m.BoneWeights[i].size() > 4) return nullptr;
+        float slots[4] = {0, 0, 0, 0}, weights[4] = {0, 0, 0, 0};
+        for (size_t k = 0; k < m.BoneWeights[i].size(); ++k) {
+            const TVertexBoneWeight& w = m.BoneWeights[i][k];
+            // A bone the skeleton lacks adds nothing, as on the processor.
+            if (w.BoneID < 0 || static_cast<size_t>(w.BoneID) >= slotOfBoneId.size() ||
+                slotOfBoneId[static_cast<size_t>(w.BoneID)] < 0)
+                continue;
+            slots[k] = static_cast<float>(slotOfBoneId[static_cast<size_t>(w.BoneID)]);
+            weights[k] = w.Weight;
+        }
+        const TAffineVector &v = m.Vertices[i], &nv = m.Normals[i];
+        data.insert(data.end(), {v.x, v.y, v.z, nv.x, nv.y, nv.z});
+        data.insert(data.end(), slots, slots + 4);
+        data.insert(data.end(), weights, weights + 4);
+    }
+    auto b = std::make_unique<SkinBuffer>();
+    b->vertexCount = n;
+    gl::BindBuffer(GL_ARRAY_BUFFER, b->buffer.create());
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    gl::BindBuffer(GL_ARRAY_BUFFER, 0);
+    return b->buffer ? std::move(b) : nullptr;
+}
+
+int maxSkinBones() {
+    static const int most = [] {
+        GLint components = 0;
+        glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &components);
+        // Twelve components a bone, and room for the built-in state.
+        return std::max(0, std::min(128, (components - 256) / 12));
+    }();
+    return most;
+}
+
+bool beginSkin(MorphProgram& p, const SkinBuffer& b, const std::vector<float>& columns) {
+    const int bones = static_cast<int>(columns.size() / 12);
+    if (bones <= 0) return false;
+    const Variant* v = p.variant(lightingKey(), bones);
+    if (!v || v->skin < 0) return false;
+    gl::UseProgram(v->program.name());
+    gl::Uniform4fv(v->skin, 3 * bones, columns.data());
+    const GLsizei stride = 14 * sizeof(float);
+    const auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+    gl::BindBuffer(GL_ARRAY_BUFFER, b.buffer.name());
+    gl::VertexAttribPointer(kPosA, 3, GL_FLOAT, GL_FALSE, stride, at(0));
+    gl::VertexAttribPointer(kNrmA, 3, GL_FLOAT, GL_FALSE, stride, at(12));
+    gl::VertexAttribPointer(kBones, 4, GL_FLOAT, GL_FALSE, stride, at(24));
+    gl::VertexAttribPointer(kWeights, 4, GL_FLOAT, GL_FALSE, stride, at(40));
+    gl::BindBuffer(GL_ARRAY_BUFFER, 0);
+    for (GLuint i : {kPosA, kNrmA, kBones, kWeights}) gl::EnableVertexAttribArray(i);
+    return true;
 }
 
 }  // namespace tv::actor_gpu

@@ -3,7 +3,10 @@
 // Quake II model whose frames move a unit square, Half-Life SMD reference
 // and animation files with a two-bone skeleton, an MD3 file holding only
 // tags, and a Quake 3 animation configuration text.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -89,6 +92,44 @@ inline std::string smdAnimation(const std::vector<float>& armX, const std::vecto
         s += "time " + std::to_string(k) + "\n";
         s += "0 0 0 0 0 0 " + std::to_string(turn) + "\n";
         s += "1 " + std::to_string(armX[k]) + " 0 0 0 0 0\n";
+    }
+    return s + "end\n";
+}
+
+// A tube of 16 rings of 24 vertices along x from 0 to 4, skinned to a chain
+// of four bones ("b0" to "b3", one unit apart), each vertex weighted
+// between the two bones nearest it.
+inline std::string smdTubeNodes() { return "version 1\nnodes\n0 \"b0\" -1\n1 \"b1\" 0\n2 \"b2\" 1\n3 \"b3\" 2\nend\n"; }
+inline std::string smdTube() {
+    std::string s = smdTubeNodes() + "skeleton\ntime 0\n0 0 0 0 0 0 0\n1 1 0 0 0 0 0\n2 1 0 0 0 0 0\n3 1 0 0 0 0 0\nend\ntriangles\n";
+    const int rings = 16, around = 24;
+    auto vertex = [&](int r, int a) {
+        const float x = 4.0f * float(r) / float(rings - 1), t = 6.2831853f * float(a) / float(around);
+        const int b0 = std::min(3, int(x)), b1 = std::min(3, b0 + 1);
+        const float w1 = std::clamp(x - float(b0), 0.0f, 1.0f);
+        char line[256];
+        std::snprintf(line, sizeof line, "%d %f %f %f %f %f %f 0 0 2 %d %f %d %f\n", b0, x, 0.3f * std::cos(t),
+                      0.3f * std::sin(t), 0.0f, std::cos(t), std::sin(t), b0, 1 - w1, b1, w1);
+        return std::string(line);
+    };
+    for (int r = 0; r + 1 < rings; ++r)
+        for (int a = 0; a < around; ++a) {
+            const int a1 = (a + 1) % around;
+            s += "skin\n" + vertex(r, a) + vertex(r + 1, a) + vertex(r + 1, a1);
+            s += "skin\n" + vertex(r, a) + vertex(r + 1, a1) + vertex(r, a1);
+        }
+    return s + "end\n";
+}
+// An animation of the tube's bones bending the chain back and forth about
+// z over `frames` frames.
+inline std::string smdTubeBend(int frames) {
+    std::string s = smdTubeNodes() + "skeleton\n";
+    for (int f = 0; f < frames; ++f) {
+        const float bend = 0.5f * std::sin(6.2831853f * float(f) / float(frames));
+        char buf[512];
+        std::snprintf(buf, sizeof buf, "time %d\n0 0 0 0 0 0 0\n1 1 0 0 0 0 %f\n2 1 0 0 0 0 %f\n3 1 0 0 0 0 %f\n", f,
+                      bend, bend, bend);
+        s += buf;
     }
     return s + "end\n";
 }

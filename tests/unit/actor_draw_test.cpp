@@ -1,9 +1,13 @@
-// Morph actors drawn both ways: blended in a vertex program and on the
-// processor, the lit frame between two key frames comes out the same.
+// Actors drawn both ways, in a vertex program and on the processor: the lit
+// frame between two key frames (morph or skinned) comes out the same.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/meshes/actor.h"
@@ -13,8 +17,10 @@
 #include "platform/scene/camera.h"
 #include "platform/scene/light_source.h"
 #include "platform/scene/scene.h"
+#include "tests/support/actor_fixtures.h"
 
 using namespace tv;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -32,6 +38,21 @@ int channelGap(uint32_t a, uint32_t b) {
     int gap = 0;
     for (int s = 0; s < 24; s += 8) gap = std::max(gap, std::abs(int((a >> s) & 255) - int((b >> s) & 255)));
     return gap;
+}
+
+void expectSamePixels(const std::vector<uint32_t>& processor, const std::vector<uint32_t>& shader) {
+    ASSERT_EQ(processor.size(), shader.size());
+    const uint32_t background = processor[0];
+    int covered = 0, apart = 0, worst = 0;
+    for (size_t i = 0; i < shader.size(); ++i) {
+        covered += processor[i] != background;
+        const int gap = channelGap(shader[i], processor[i]);
+        worst = std::max(worst, gap);
+        apart += gap > 2;
+    }
+    EXPECT_GT(covered, 500) << "the model fills part of the frame";
+    // Rasterisation may tip a handful of edge pixels either way.
+    EXPECT_LE(apart, covered / 200) << "worst channel difference " << worst;
 }
 
 TEST(ActorDraw, ShaderAndProcessorPathsDrawTheSamePixels) {
@@ -60,22 +81,52 @@ TEST(ActorDraw, ShaderAndProcessorPathsDrawTheSamePixels) {
     mv.SetCamera(camera);
     actor->MorphDrawPath = TGLActor::DrawPath::processor;
     const std::vector<uint32_t> processor = frameOf(mv);
-    EXPECT_EQ(actor->Model().MeshObjects[0].MorphTargets.DrawingCache(), nullptr);
+    EXPECT_EQ(actor->shaderDrawCount(), 0);
     actor->MorphDrawPath = TGLActor::DrawPath::shader;
     const std::vector<uint32_t> shader = frameOf(mv);
-    ASSERT_NE(actor->Model().MeshObjects[0].MorphTargets.DrawingCache(), nullptr) << "the frames went to the program";
+    ASSERT_GT(actor->shaderDrawCount(), 0) << "the frames went to the program";
 
-    const uint32_t background = processor[0];
-    int covered = 0, apart = 0, worst = 0;
-    for (size_t i = 0; i < shader.size(); ++i) {
-        covered += processor[i] != background;
-        const int gap = channelGap(shader[i], processor[i]);
-        worst = std::max(worst, gap);
-        apart += gap > 2;
-    }
-    EXPECT_GT(covered, 500) << "the model fills part of the frame";
-    // Rasterisation may tip a handful of edge pixels either way.
-    EXPECT_LE(apart, covered / 200) << "worst channel difference " << worst;
+    expectSamePixels(processor, shader);
+}
+
+TEST(ActorDraw, SkinnedMeshesDrawTheSamePixelsBothWays) {
+    if (!gl::ensureContext()) GTEST_SKIP() << os::glUnavailableReason();
+    if (!gl::has(gl::Group::Shaders) || !gl::has(gl::Group::Buffers)) GTEST_SKIP() << "no GLSL";
+    const fs::path dir = fs::temp_directory_path() / ("torvane_actor_draw_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "tube.smd") << tvtest::smdTube();
+    std::ofstream(dir / "bend.smd") << tvtest::smdTubeBend(8);
+    TGLScene scene;
+    auto* camera = new TGLCamera(&scene);
+    scene.Objects().AddChild(camera);
+    camera->SetPosition({2, 0, 6});
+    auto* light = new TGLLightSource(&scene);
+    scene.Objects().AddChild(light);
+    light->LightStyle = TLightStyle::lsOmni;
+    light->SetPosition({3, 4, 8});
+    auto* actor = new TGLActor(&scene);
+    scene.Objects().AddChild(actor);
+    actor->LoadActorFile((dir / "tube.smd").string());
+    actor->AddActorFile((dir / "bend.smd").string());
+    fs::remove_all(dir);
+    actor->AnimationMode = TActorAnimationMode::aamLoop;
+    actor->SwitchToAnimation(1, false);
+    actor->SetCurrentFrame(3);
+    actor->SetCurrentFrameDelta(0.5f);
+
+    TGLMemoryViewer mv(nullptr);
+    mv.Width = 160, mv.Height = 120;
+    mv.SetCamera(camera);
+    actor->MorphDrawPath = TGLActor::DrawPath::processor;
+    const std::vector<uint32_t> processor = frameOf(mv);
+    EXPECT_EQ(actor->shaderDrawCount(), 0);
+    actor->MorphDrawPath = TGLActor::DrawPath::shader;
+    const std::vector<uint32_t> shader = frameOf(mv);
+    ASSERT_GT(actor->shaderDrawCount(), 0) << "the tube was skinned by the program";
+    expectSamePixels(processor, shader);
+    // The bent pose differs from the bind pose.
+    actor->SetReference(TActorAnimationReference::aarMorph);
+    EXPECT_NE(frameOf(mv), shader);
 }
 
 }  // namespace
