@@ -77,8 +77,6 @@ TGLActor::~TGLActor() {
     for (TGLAnimationControler* c : blenders) c->SetActor(nullptr);
 }
 
-void TGLActor::notifyFreed(TComponent* freed) { TGLBaseMesh::notifyFreed(freed); }
-
 void TGLActor::RegisterControler(TGLAnimationControler* c) {
     if (std::find(controlers_.begin(), controlers_.end(), c) == controlers_.end()) controlers_.push_back(c);
 }
@@ -550,8 +548,6 @@ void TGLActor::MakeSkeletalRotationDelta(int index) {
 }
 
 // --- drawing -----------------------------------------------------------------
-
-void TGLActor::StructureChanged() { TGLBaseMesh::StructureChanged(); }
 
 float TGLActor::BoundingSphereRadius() const {
     if (radius_ > -1.5f) return radius_;

@@ -149,7 +149,6 @@ public:
     // draw does before drawing); the bone queries read the result.
     void PrepareDrawing();
     void BuildList(TGLRenderContextInfo& rci) override;
-    void StructureChanged() override;
     // Holds every morph frame of every mesh object; unknown (never culled)
     // for an actor whose skinned meshes a pose may carry anywhere.
     float BoundingSphereRadius() const override;
@@ -160,9 +159,6 @@ public:
     const std::vector<TAffineVector>& DrawnNormals(size_t i) const;
     // Face groups drawn through the vertex program so far (for tests).
     long shaderDrawCount() const { return shaderDraws_; }
-
-protected:
-    void notifyFreed(TComponent* freed) override;
 
 private:
     void afterLoad();
