@@ -274,7 +274,7 @@ void TGLActor::addFileAnimations(const std::string& fileName, size_t firstSkelet
         const auto& targets = Model().MeshObjects.back().MorphTargets;
         std::vector<std::pair<std::string, int>> starts;
         for (size_t f = 0; f < targets.size(); ++f) {
-            const std::string stem = md2Stem(targets[f].Name);
+            const std::string stem = md2Stem(targets.NameOf(f));
             bool seen = false;
             for (const auto& s : starts) seen = seen || s.first == stem;
             if (!seen) starts.emplace_back(stem, static_cast<int>(f));

@@ -553,3 +553,26 @@ TEST_F(ActorTest, BoundsHoldEveryMorphFrameAndSkinnedActorsAreNeverCulled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActorTest, Md2FramesStayCompactUntilTheyAreShown) {
+    TGLActor& a = squares(6);
+    const TMorphTargets& frames = static_cast<const TGLActor&>(a).Model().MeshObjects[0].MorphTargets;
+    EXPECT_EQ(frames.size(), 6u);
+    EXPECT_EQ(frames.DecodedCount(), 1u) << "only the first frame, for the rest pose";
+    auto* copy = new TGLActor(&scene);
+    copy->CopyFrom(a);
+    step(0.15);  // frame 1, halfway to 2
+    a.PrepareDrawing();
+    EXPECT_EQ(frames.DecodedCount(), 3u);
+    EXPECT_FLOAT_EQ(a.DrawnVertices(0)[0].x, 1.5f);
+    // The copy reads the frames its source decoded, and decodes for both.
+    const TMorphTargets& copied = static_cast<const TGLActor*>(copy)->Model().MeshObjects[0].MorphTargets;
+    EXPECT_TRUE(copied.sharesWith(frames));
+    EXPECT_EQ(copied[5].Vertices[0].x, 5.0f);
+    EXPECT_EQ(frames.DecodedCount(), 4u);
+    EXPECT_EQ(frames[5].Normals[0].z, 1.0f);
+}
+
+}  // namespace
