@@ -176,6 +176,7 @@ TEST_F(ActorApi, SmdActorsSwitchToTheirSkeletalAnimations) {
     const double a = ActorCreate(ref.c_str(), 0, 0);
     ASSERT_NE(a, 0.0) << lastError();
     EXPECT_EQ(ActorGetFrameCount(a), 0.0);
+    EXPECT_STREQ(ActorGetCurrentAnimation(a), "") << "its one animation is skeletal, the actor plays morph frames";
     EXPECT_EQ(ActorGetBoneCount(a), 3.0);
     EXPECT_EQ(ActorGetBoneByName(a, "arm"), 1.0);
     EXPECT_EQ(ActorGetBonePosition(a, 1, 3), 1.0);
