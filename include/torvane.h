@@ -48,8 +48,9 @@
              failure
 
    Families, in this order: Engine, Frame statistics, Viewer, Camera, Memory viewer, Depth shadows,
-   Object, Dummy cube, Primitives, Light, Sprite, Fonts and text, Freeform, Material library and
-   materials, Procedural noise materials, Shaders, Bitmap height data, Terrain, Thor effects, Blur. */
+   Object, Dummy cube, Primitives, Light, Sprite, Fonts and text, Freeform, Actor, Animation
+   blending, tag lists and Quake 3 animation sets, Material library and materials, Procedural noise
+   materials, Shaders, Bitmap height data, Terrain, Thor effects, Blur. */
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define TV_CALL __stdcall
@@ -243,6 +244,42 @@ TV_API double TV_CALL FreeformMeshSetSecondCoords(double target, double targetMe
 TV_API double TV_CALL FreeformMeshTriangleCount(double freeform, double mesh);                                                                                          /* Triangles of one mesh object. */
 TV_API double TV_CALL FreeformFaceGroupsCount(double freeform, double mesh);                                                                                            /* Face groups of one mesh object. */
 TV_API double TV_CALL FreeformFaceGroupTriangleCount(double freeform, double mesh, double faceGroup);                                                                   /* Triangles of one face group. */
+
+/* Actor */
+TV_API double TV_CALL ActorCreate(const char* fileName, double matlib, double parent);                                                                                  /* An animated mesh loaded from a model file, looping all its frames; 0 for no library. */
+TV_API double TV_CALL ActorCopy(double actor, double parent);                                                                                                           /* A copy of an actor (its own mesh and skeleton, shared libraries) under the parent. */
+TV_API double TV_CALL ActorSetAnimationRange(double actor, double startFrame, double endFrame);                                                                         /* Sets the first, then the last frame played (values outside the frames are ignored). */
+TV_API double TV_CALL ActorGetCurrentFrame(double actor);                                                                                                               /* The frame shown. */
+TV_API double TV_CALL ActorSwitchToAnimation(double actor, double animation, double smooth);                                                                            /* Plays an animation by index, at once or blending into it; an index out of range does nothing. */
+TV_API double TV_CALL ActorSwitchToAnimationName(double actor, const char* name, double smooth);                                                                        /* The same by name, letter case ignored; a name that finds none does nothing. */
+TV_API double TV_CALL ActorSynchronize(double actor, double reference);                                                                                                 /* Takes over another actor's animation state (0: nothing). */
+TV_API double TV_CALL ActorSetInterval(double actor, double milliseconds);                                                                                              /* Milliseconds per frame (0 or less: frames no longer advance). */
+TV_API double TV_CALL ActorSetAnimationMode(double actor, double mode);                                                                                                 /* 0 none, 1 play once, 2 loop, 3 bounce forward, 4 bounce backward, 5 loop backward. */
+TV_API double TV_CALL ActorSetFrameInterpolation(double actor, double mode);                                                                                            /* 0 frames shown unblended, 1 blended toward the next frame. */
+TV_API double TV_CALL ActorAddObject(double actor, const char* fileName);                                                                                               /* Adds a further model or animation file to the actor. */
+TV_API const char* TV_CALL ActorGetCurrentAnimation(double actor);                                                                                                      /* Name of the first animation of the actor's kind whose frames hold the current one, or an empty text. */
+TV_API double TV_CALL ActorGetFrameCount(double actor);                                                                                                                 /* Frames of the actor's present kind of animation (morph or skeleton). */
+TV_API double TV_CALL ActorGetBoneCount(double actor);                                                                                                                  /* Bones plus 1 (1 without a skeleton). */
+TV_API double TV_CALL ActorGetBoneByName(double actor, const char* name);                                                                                               /* Identifier of the first bone with exactly this name, depth first. */
+TV_API double TV_CALL ActorGetBoneRotation(double actor, double bone, double index);                                                                                    /* Row 2 (Z axis) of the bone's matrix in the pose last drawn: 0 X, 1 Y, 2 Z, 3 W. */
+TV_API double TV_CALL ActorGetBonePosition(double actor, double bone, double index);                                                                                    /* Row 3 (origin) of the bone's matrix in the pose last drawn: 0 X, 1 Y, 2 Z, 3 W. */
+TV_API double TV_CALL ActorBoneExportMatrix(double actor, double bone, double object);                                                                                  /* Places an object (a child of the actor) on the bone as last drawn. */
+TV_API double TV_CALL ActorMakeSkeletalTranslationStatic(double actor, double animation);                                                                               /* Removes the root bone's drift over an animation's frames. */
+TV_API double TV_CALL ActorMakeSkeletalRotationDelta(double actor, double animation);                                                                                   /* Turns an animation's frames into differences from skeleton frame 0. */
+TV_API double TV_CALL ActorShowSkeleton(double actor, double show);                                                                                                     /* Draws the skeleton over the mesh. */
+TV_API double TV_CALL ActorMeshObjectsCount(double actor);                                                                                                              /* Number of mesh objects. */
+TV_API double TV_CALL ActorFaceGroupsCount(double actor, double mesh);                                                                                                  /* Face groups of one mesh object. */
+TV_API const char* TV_CALL ActorFaceGroupGetMaterialName(double actor, double mesh, double faceGroup);                                                                  /* Material name of a face group (empty text for none). */
+TV_API double TV_CALL ActorFaceGroupSetMaterial(double actor, double mesh, double faceGroup, const char* materialName);                                                 /* Sets a face group's material name (shows after the actor's next structure change). */
+
+/* Animation blending, tag lists and Quake 3 animation sets */
+TV_API double TV_CALL AnimationBlenderCreate(void);                                                                                                                     /* A blender that adds one animation's pose to an actor's skeleton. Returns its handle. */
+TV_API double TV_CALL AnimationBlenderSetActor(double blender, double actor);                                                                                           /* The actor it blends into (exactly 0: none). */
+TV_API double TV_CALL AnimationBlenderSetAnimation(double blender, const char* name);                                                                                   /* The actor's animation to add, by name, letter case ignored. */
+TV_API double TV_CALL AnimationBlenderSetRatio(double blender, double ratio);                                                                                           /* Position within that animation, 0 to 1 (kept in that range). */
+TV_API double TV_CALL TagListCreate(const char* fileName);                                                                                                              /* The tags of an MD3 file (empty name: no tags); never freed. */
+TV_API double TV_CALL TagExportMatrix(double actor, double tagList, const char* tagName, double object);                                                                /* Places an object (a child of the actor) on a tag at the actor's interpolated frame. */
+TV_API double TV_CALL ActorLoadQ3Animations(double actor, const char* fileName, const char* bodyPart);                                                                  /* Adds a body part's animations (BOTH, TORSO, LEGS...) from a Quake 3 animation configuration file. */
 
 /* Material library and materials */
 TV_API double TV_CALL MaterialLibraryCreate(void);                                                                                                                      /* Creates a material library owned by the scene; not activated. Returns its handle. */

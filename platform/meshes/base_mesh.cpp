@@ -61,15 +61,11 @@ void TGLBaseMesh::readInto(const std::string& fileName, TMeshModel& into) {
     format.Read(bytes, fileName, into);
 }
 
-namespace {
-// The file access layer's failure for a name that neither the archive nor
-// the disk holds; with an archive mounted, the disk's own open error is
-// what the host reads.
-void checkFileFound(const std::string& fileName) {
+// With an archive mounted, the disk's own open error is what the host reads.
+void TGLBaseMesh::checkFileFound(const std::string& fileName) {
     if (!files::currentFileSource() && !files::fileExists(fileName))
         fail("File not found: \"" + fileName + "\"");
 }
-}  // namespace
 
 void TGLBaseMesh::LoadFromFile(const std::string& fileName) {
     if (fileName.empty()) return;
@@ -89,6 +85,10 @@ void TGLBaseMesh::AddDataFromFile(const std::string& fileName) {
     checkFileFound(fileName);
     TMeshModel loaded;
     readInto(fileName, loaded);
+    appendModel(fileName, std::move(loaded));
+}
+
+void TGLBaseMesh::appendModel(const std::string& fileName, TMeshModel&& loaded) {
     const size_t firstLightmap = model_.Lightmaps.size(), firstMesh = model_.MeshObjects.size();
     for (TMeshObject& m : loaded.MeshObjects) {
         for (TFaceGroup& fg : m.FaceGroups)

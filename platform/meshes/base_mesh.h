@@ -87,8 +87,16 @@ public:
 protected:
     void notifyFreed(TComponent* freed) override;
 
-private:
+    // The reader's model for a file (through the file access layer), and the
+    // failure for a name neither the archive nor the disk holds.
     void readInto(const std::string& fileName, TMeshModel& into);
+    static void checkFileFound(const std::string& fileName);
+    // What AddDataFromFile does with the model read: its mesh objects,
+    // materials, lightmaps and tags appended, the skeleton taken when the
+    // mesh has none, then the mesh prepared.
+    void appendModel(const std::string& fileName, TMeshModel&& loaded);
+
+private:
     void addModelMaterials(const std::string& fileName, size_t firstMesh, size_t firstLightmap);
     void compile();
     // The lightmap library's material at `index` when it has a texture to

@@ -3,6 +3,7 @@
 // describes the same surface and needs no strip/fan decoding.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,36 @@ std::vector<TAffineVector> frameNormals(const std::vector<TAffineVector>& pos, c
     for (TAffineVector& v : n) v = normalized(v);
     return n;
 }
+
+// The file's frames, decoded one at a time: positions from the bytes by
+// the frame's scale and offset, normals rebuilt from that frame's triangles,
+// both spread over the vertices split by texture coordinates.
+struct Md2Frames : TMorphFrameSource {
+    struct Frame {
+        float scale[3], translate[3];
+        std::vector<uint8_t> xyzn;  // x, y, z and the unused normal index per file vertex
+    };
+    size_t fileVertexCount = 0;
+    std::vector<uint32_t> sourceVertex;  // split vertex -> file vertex
+    std::vector<uint32_t> fileCorners;   // the triangles by file vertex
+    std::vector<Frame> frames;
+
+    void decode(size_t i, TMeshMorphTarget& into) const override {
+        const Frame& f = frames[i];
+        std::vector<TAffineVector> pos(fileVertexCount);
+        for (size_t v = 0; v < fileVertexCount; ++v)
+            for (int k = 0; k < 3; ++k) pos[v][k] = float(f.xyzn[v * 4 + size_t(k)]) * f.scale[k] + f.translate[k];
+        const std::vector<TAffineVector> normals = frameNormals(pos, fileCorners);
+        into.Vertices.clear();
+        into.Normals.clear();
+        into.Vertices.reserve(sourceVertex.size());
+        into.Normals.reserve(sourceVertex.size());
+        for (uint32_t src : sourceVertex) {
+            into.Vertices.push_back(pos[src]);
+            into.Normals.push_back(normals[src]);
+        }
+    }
+};
 
 void readMd2(const std::vector<uint8_t>& bytes, const std::string& fileName, TMeshModel& out) {
     ByteReader file(bytes.data(), bytes.size(), fileName);
@@ -111,31 +142,31 @@ void readMd2(const std::vector<uint8_t>& bytes, const std::string& fileName, TMe
         }
     }
 
+    // Frames stay as the file stores them (a byte per coordinate, a scale
+    // and an offset per frame) and are decoded when first drawn or read:
+    // a model of 198 frames loads without decoding 197 of them.
+    auto source = std::make_shared<Md2Frames>();
+    source->fileVertexCount = static_cast<size_t>(h.numVertices);
+    source->sourceVertex = sourceVertex;
+    source->fileCorners = fileCorners;
+    std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(h.numFrames));
+    source->frames.resize(static_cast<size_t>(h.numFrames));
     for (int32_t f = 0; f < h.numFrames; ++f) {
         ByteReader fr = frames.sub(static_cast<size_t>(h.frameSize));
-        float scale[3], translate[3];
-        for (float& x : scale) x = fr.f32();
-        for (float& x : translate) x = fr.f32();
-        TMeshMorphTarget target;
-        target.Name = fr.fixedString(16);
-        std::vector<TAffineVector> pos(static_cast<size_t>(h.numVertices));
-        for (TAffineVector& p : pos) {
-            for (int k = 0; k < 3; ++k) p[k] = float(fr.u8()) * scale[k] + translate[k];
-            fr.u8();  // normal table index: normals are rebuilt from the geometry
-        }
-        std::vector<TAffineVector> normals = frameNormals(pos, fileCorners);
-        target.Vertices.reserve(sourceVertex.size());
-        target.Normals.reserve(sourceVertex.size());
-        for (uint32_t src : sourceVertex) {
-            target.Vertices.push_back(pos[src]);
-            target.Normals.push_back(normals[src]);
-        }
-        mesh.MorphTargets.push_back(std::move(target));
+        Md2Frames::Frame& frame = source->frames[static_cast<size_t>(f)];
+        for (float& x : frame.scale) x = fr.f32();
+        for (float& x : frame.translate) x = fr.f32();
+        names.push_back(fr.fixedString(16));
+        frame.xyzn.resize(static_cast<size_t>(h.numVertices) * 4);
+        fr.bytes(frame.xyzn.data(), frame.xyzn.size());
     }
+    if (h.numFrames > 0) mesh.MorphTargets.SetSource(names, std::move(source));
 
     if (!mesh.MorphTargets.empty()) {
-        mesh.Vertices = mesh.MorphTargets.front().Vertices;
-        mesh.Normals = mesh.MorphTargets.front().Normals;
+        const TMeshMorphTarget& first = std::as_const(mesh.MorphTargets)[0];
+        mesh.Vertices = first.Vertices;
+        mesh.Normals = first.Normals;
     } else if (!corners.empty()) {
         file.error("has triangles but no frame to place their vertices");
     }
