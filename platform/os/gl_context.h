@@ -67,6 +67,9 @@ unsigned long nativeVisualId();
 // Releases whatever context is current on this thread (the share root stays).
 void releaseCurrent();
 
+// True when some context is current on this thread.
+bool hasCurrentContext();
+
 }  // namespace tv::os
 
 namespace tv::gl {

@@ -13,9 +13,16 @@ std::array<std::atomic<long>, static_cast<size_t>(ObjectKind::Count)> g_live{};
 
 std::atomic<long>& live(ObjectKind kind) { return g_live[static_cast<size_t>(kind)]; }
 
+bool hasCurrentContext() {
+    if (!os::hasCurrentContext()) return false;
+    return loaded();
+}
+
 }  // namespace
 
 void countCreated(ObjectKind kind) { ++live(kind); }
+
+void countAbandoned(ObjectKind kind) { --live(kind); }
 
 long liveCount(ObjectKind kind) { return live(kind).load(); }
 
@@ -47,9 +54,11 @@ GLuint generateObject(ObjectKind kind) {
 void deleteObject(ObjectKind kind, GLuint name) {
     if (!name) return;
     --live(kind);
-    // Names are shared by every engine context, so any current one (or the
-    // share root) frees it. Without OpenGL there is nothing left to free.
-    if (!ensureContext()) return;
+    // Shared names go with any engine context current (or the share root).
+    // A per-context name is its owner's to free with its own context
+    // current; with none current, making the share root current would free
+    // a namesake there instead. Without OpenGL there is nothing left to free.
+    if (isShared(kind) ? !ensureContext() : !hasCurrentContext()) return;
     switch (kind) {
         case ObjectKind::Texture: glDeleteTextures(1, &name); break;
         case ObjectKind::List: glDeleteLists(name, 1); break;

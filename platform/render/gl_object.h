@@ -16,6 +16,11 @@
 // create() and adopt() need a context current (inside a render pass, or after
 // gl::ensureContext()). liveCount() tells tests how many names of a kind are
 // alive, so a test can prove that freeing a scene gave every one of them back.
+//
+// Framebuffers and queries are the exception to sharing: each belongs to the
+// context that made it, and the share root cannot free it. Reset them with
+// their context current; when that context is already gone (the driver freed
+// its names with it), abandon() them instead.
 #include <cstddef>
 
 #include "platform/render/gl.h"
@@ -24,8 +29,15 @@ namespace tv::gl {
 
 enum class ObjectKind { Texture, Buffer, List, Framebuffer, Renderbuffer, Query, Program, Shader, Count };
 
-// Deletes one name of the kind, making an engine context current if needed.
+// True for the kinds every engine context shares (all but framebuffers and
+// queries).
+constexpr bool isShared(ObjectKind kind) { return kind != ObjectKind::Framebuffer && kind != ObjectKind::Query; }
+
+// Deletes one name of the kind. A shared kind makes an engine context current
+// if none is; a per-context kind is deleted only in the current context.
 void deleteObject(ObjectKind kind, GLuint name);
+// Counts a name down without deleting it (its context already freed it).
+void countAbandoned(ObjectKind kind);
 // Generates one name of the kind (not for programs and shaders, whose names
 // come from gl::CreateProgram / gl::CreateShader: adopt those). 0 when the
 // driver lacks the kind or no context is current.
@@ -70,6 +82,12 @@ public:
     }
     void reset() {
         if (name_) deleteObject(K, name_);
+        name_ = 0;
+    }
+    // Forgets the name without a GL call: for a per-context kind whose
+    // context has been destroyed.
+    void abandon() {
+        if (name_) countAbandoned(K);
         name_ = 0;
     }
 

@@ -208,6 +208,8 @@ void releaseCurrent() {
     if (p.dpy != EGL_NO_DISPLAY) eglMakeCurrent(p.dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
+bool hasCurrentContext() { return eglGetCurrentContext() != EGL_NO_CONTEXT; }
+
 }  // namespace tv::os
 
 namespace tv::gl {

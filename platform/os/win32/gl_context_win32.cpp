@@ -171,6 +171,8 @@ unsigned long nativeVisualId() { return 0; }
 
 void releaseCurrent() { wglMakeCurrent(nullptr, nullptr); }
 
+bool hasCurrentContext() { return wglGetCurrentContext() != nullptr; }
+
 }  // namespace tv::os
 
 namespace tv::gl {
