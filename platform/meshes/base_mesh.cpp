@@ -340,6 +340,34 @@ TGLLibMaterial* TGLBaseMesh::lightmapMaterial(int index) const {
     return lm.Material.Texture.Enabled() ? &lm : nullptr;
 }
 
+void TGLBaseMesh::drawForSelection(const TMeshObject& m, const Compiled& c) const {
+    // Edited since the snapshot: the lists may no longer match it, and the
+    // next structure change compiles them again.
+    const size_t n = m.Vertices.size();
+    if (n != c.vertexCount) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, m.Vertices.data());
+    switch (m.Mode) {
+        case TMeshObjectMode::momTriangles:
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(n / 3 * 3));
+            break;
+        case TMeshObjectMode::momTriangleStrip:
+            if (n >= 3) glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(n));
+            break;
+        case TMeshObjectMode::momFaceGroups:
+            for (size_t g = 0; g < c.groups.size() && g < m.FaceGroups.size(); ++g) {
+                const std::vector<uint32_t>& idx = m.FaceGroups[g].VertexIndices;
+                if (c.groups[g].count == 0 || idx.empty() ||
+                    !std::all_of(idx.begin(), idx.end(), [n](uint32_t v) { return v < n; }))
+                    continue;
+                glDrawElements(glModeOf(m.FaceGroups[g].Mode), static_cast<GLsizei>(idx.size()), GL_UNSIGNED_INT,
+                               idx.data());
+            }
+            break;
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
 void TGLBaseMesh::BuildList(TGLRenderContextInfo& rci) {
     if (!compiledValid_ || compiled_.size() != model_.MeshObjects.size()) compile();
     const bool materials = useMeshMaterials_ && materialLibrary_ && !rci.ignoreMaterials && !rci.selecting;
@@ -349,6 +377,10 @@ void TGLBaseMesh::BuildList(TGLRenderContextInfo& rci) {
         const TMeshObject& m = model_.MeshObjects[i];
         const Compiled& c = compiled_[i];
         if (!m.Visible || c.vertexCount == 0) continue;
+        if (rci.selecting) {
+            drawForSelection(m, c);
+            continue;
+        }
         const bool vbo = bool(c.vertexBuffer);
         const std::vector<uint8_t> inBuffer;
         const std::vector<uint8_t>& block = vbo ? inBuffer : c.vertexData;

@@ -126,6 +126,11 @@ private:
         bool normals = false, tex = false, colours = false, lightmap = false;
         std::vector<CompiledGroup> groups;
     };
+    // Picking draws positions only, from the model's own lists and with no
+    // buffer bound: Mesa's selection mode keeps a reference to each vertex
+    // buffer it draws from, so a picked mesh's buffer storage would outlive
+    // the buffer (measured: every picked mesh's vertex storage, every level).
+    void drawForSelection(const TMeshObject& m, const Compiled& c) const;
     std::vector<Compiled> compiled_;
     bool compiledValid_ = false;
     int compiledBuilds_ = 0;

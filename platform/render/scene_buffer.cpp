@@ -344,34 +344,36 @@ void TGLSceneBuffer::copyToTexture(TGLTexture& texture) {
     if (!context_ || !target_.valid() || !makeCurrent()) return;
     const int W = target_.width(), H = target_.height();
     target_.bindForReading();
-    if (texture.Handle() == 0) {
-        TPicture pic;
-        pic.Width = W;
-        pic.Height = H;
-        pic.RGBA.resize(size_t(W) * size_t(H) * 4, 0);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        const size_t row = size_t(W) * 4;
-        // Read bottom-up rows into a top-down picture.
-        for (int y = 0; y < H; ++y)
-            glReadPixels(0, y, W, 1, GL_RGBA, GL_UNSIGNED_BYTE, pic.RGBA.data() + size_t(H - 1 - y) * row);
-        for (size_t i = 3; i < pic.RGBA.size(); i += 4) pic.RGBA[i] = 255;
-        TGLPersistentImage* image = texture.persistentImage();
-        if (!image) {
-            texture.SetImageClassName(TGLPersistentImage::ClassName);
-            image = texture.persistentImage();
-        }
-        if (!image) fail("The texture cannot take a picture");
-        image->SetPicture(std::move(pic));
-        texture.MinFilter = TGLMinFilter::miLinear;
-        texture.prepareHandle();
-        return;
+    // Every copy goes into the texture's stored picture, not only into the GL
+    // texture: saving the material's texture must write the frame last
+    // copied. The new picture's revision makes the next draw upload it.
+    TPicture pic;
+    pic.Width = W;
+    pic.Height = H;
+    pic.RGBA.resize(size_t(W) * size_t(H) * 4, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, pic.RGBA.data());
+    // GL rows run bottom-up, pictures top-down.
+    const size_t row = size_t(W) * 4;
+    std::vector<uint8_t> tmp(row);
+    for (int y = 0; y < H / 2; ++y) {
+        uint8_t* a = pic.RGBA.data() + size_t(y) * row;
+        uint8_t* b = pic.RGBA.data() + size_t(H - 1 - y) * row;
+        std::copy(a, a + row, tmp.data());
+        std::copy(b, b + row, a);
+        std::copy(tmp.data(), tmp.data() + row, b);
     }
-    GLint tw = 0, th = 0;
-    glBindTexture(GL_TEXTURE_2D, texture.Handle());
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &tw);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &th);
-    const int cw = std::min(W, static_cast<int>(tw)), ch = std::min(H, static_cast<int>(th));
-    if (cw > 0 && ch > 0) glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, cw, ch);
+    for (size_t i = 3; i < pic.RGBA.size(); i += 4) pic.RGBA[i] = 255;
+    const bool first = texture.Handle() == 0;
+    TGLPersistentImage* image = texture.persistentImage();
+    if (!image) {
+        texture.SetImageClassName(TGLPersistentImage::ClassName);
+        image = texture.persistentImage();
+    }
+    if (!image) fail("The texture cannot take a picture");
+    image->SetPicture(std::move(pic));
+    if (first) texture.MinFilter = TGLMinFilter::miLinear;
+    texture.prepareHandle();
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
