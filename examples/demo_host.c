@@ -213,7 +213,8 @@ int main(int argc, char** argv) {
 
     check("EngineDestroy", EngineDestroy());
     closeWindow();
-    remove(archive);
+    /* A recorded session reads the archive again when it is replayed. */
+    if (!getenv("TORVANE_RECORD")) remove(archive);
     printf(failures ? "demo finished with %d failures\n" : "demo finished\n", failures);
     return failures ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace tv::frame {
 
@@ -26,18 +27,29 @@ const char* foreignThreadMessage() { return kForeignThread; }
 
 // --- recording ---------------------------------------------------------------
 
+// The file is opened at the first call, not when the library loads, so a
+// program that only loads the library (the replay tool, before it clears the
+// variable) never truncates anything.
 class Recorder {
 public:
-    explicit Recorder(std::FILE* f) : file_(f) {}
+    explicit Recorder(std::string path) : path_(std::move(path)) {}
     void write(const std::string& bytes) {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (!file_ && !failed_) {
+            file_ = std::fopen(path_.c_str(), "wb");
+            failed_ = !file_;
+            if (file_) std::fwrite("TVREC1\n", 1, 7, file_);
+        }
+        if (!file_) return;
         std::fwrite(bytes.data(), 1, bytes.size(), file_);
         // A host that crashes right after still leaves every call it made.
         std::fflush(file_);
     }
 
 private:
-    std::FILE* file_;
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    bool failed_ = false;
     std::mutex mutex_;
 };
 
@@ -46,12 +58,8 @@ namespace {
 Recorder* openRecorder() {
     const char* path = std::getenv("TORVANE_RECORD");
     if (!path || !*path) return nullptr;
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f) return nullptr;
-    std::fwrite("TVREC1\n", 1, 7, f);
-    std::fflush(f);
     // Lives as long as the process: calls may come until the very end.
-    return new Recorder(f);
+    return new Recorder(path);
 }
 
 void putU32(std::string& b, uint32_t v) {
