@@ -28,6 +28,9 @@ extern std::atomic<uintptr_t> g_engineThread;  // 0: no engine
 inline uintptr_t currentThread() {
 #if defined(_WIN32)
     return static_cast<uintptr_t>(GetCurrentThreadId());
+#elif defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    // The thread's own control block: one register read, unique per live thread.
+    return reinterpret_cast<uintptr_t>(__builtin_thread_pointer());
 #else
     return static_cast<uintptr_t>(pthread_self());
 #endif
