@@ -9,7 +9,9 @@ seconds=${FUZZ_SECONDS:-3}
 models=/usr/share/assimp/models
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVANE_FUZZ=ON -DTORVANE_TESTS=OFF -DTORVANE_BENCH=OFF >/dev/null
-cmake --build build/fuzz -j"${JOBS:-4}"
+# The fuzz targets only: the rest of the tree is not built for libFuzzer.
+targets=$(for f in tests/fuzz/*_fuzz.cpp; do basename "$f" .cpp; done)
+cmake --build build/fuzz -j"${JOBS:-4}" --target $targets meshconv
 
 # The file extensions each target reads.
 declare -A ext=([3ds]="3ds" [bmp]="bmp" [jpeg]="jpg jpeg" [lwo]="lwo" [md2]="md2" [md3]="md3" [ms3d]="ms3d"
@@ -21,11 +23,20 @@ for target in build/fuzz/tests/fuzz/*_fuzz; do
   corpus=build/fuzz/corpus/$name
   mkdir -p "$corpus"
   for e in ${ext[$name]:-}; do
-    # Small files only: seeds are for reaching code, not for size.
-    find "$models" -iname "*.$e" -size -256k 2>/dev/null | head -40 | while read -r f; do
+    # Files up to 512 kB: seeds are for reaching code, not for size.
+    find "$models" -iname "*.$e" -size -512k 2>/dev/null | head -40 | while read -r f; do
       cp -f "$f" "$corpus/$(echo "$f" | md5sum | cut -c1-16).$e"
     done
   done
+  if [ "$name" = glsm ]; then
+    # The engine's own format has no files of its own in the wild: real
+    # models converted into it.
+    find "$models/OBJ" "$models/PLY" "$models/STL" "$models/3DS" -type f -size -128k 2>/dev/null | head -12 |
+      while read -r f; do
+        ASAN_OPTIONS=detect_leaks=0 build/fuzz/tools/meshconv/meshconv "$f" \
+          "$corpus/$(echo "$f" | md5sum | cut -c1-16).glsm" >/dev/null 2>&1 || true
+      done
+  fi
   echo "== $name: $(ls "$corpus" | wc -l) seeds, ${seconds}s"
   if ! ASAN_OPTIONS=detect_leaks=1 "$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
        -artifact_prefix=build/fuzz/ "$corpus" >build/fuzz/$name.log 2>&1; then

@@ -25,6 +25,9 @@ cmake --build --preset linux-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
   run_display ctest --test-dir build/linux-asan --output-on-failure -j"$jobs"
 
+echo "== Fuzz targets, a few seconds each on seeds from real files"
+bash scripts/fuzz_smoke.sh
+
 echo "== Windows build"
 bash scripts/winlibs.sh
 cmake --preset windows >/dev/null

@@ -167,10 +167,11 @@ TEST_F(Soak, EveryKindOfSceneGivesEveryGLObjectBackAndMemoryStaysFlat) {
 #endif
     const long growth = residentBytes() - warmResident;
     const long heapGrowth = long(heapInUse()) - long(warmHeap);
-    // The heap is the engine's measure (flat within 1 MB); the resident size
-    // also drifts by about 12 kB a level outside the heap (driver mappings,
-    // not yet traced), so it gets 2 MB, still far below one leaked mesh a
-    // level.
+    // The heap in use is the engine's measure: flat within 1 MB (it grows
+    // only by the handle registry's slot per handle, as handles are never
+    // reused). The resident size also counts the heap's fragmentation, about
+    // 11 kB a level with everything freed (the heap mapping alone grows), so
+    // it gets 2 MB: still far below one leaked model a level.
     EXPECT_LT(growth, 2 << 20) << "resident memory grew by " << growth << " bytes over " << cycles - warmUp
                                << " cycles";
     EXPECT_LT(heapGrowth, 1 << 20) << "the heap grew by " << heapGrowth << " bytes";
