@@ -161,8 +161,9 @@ def impl_header(rows):
 def shim_source(rows):
     out = [
         "// Generated from the export table; do not edit. The exported symbols: each",
-        "// refuses a thread other than the engine's, records the call when",
-        "// TORVANE_RECORD is set, and runs the export's body.",
+        "// goes straight to the export's body when the engine's own thread calls",
+        "// and nothing is recorded; otherwise its slow path refuses a thread other",
+        "// than the engine's or records the call (TORVANE_RECORD).",
         '#include "torvane.h"',
         '#include "src/frame/call_gate.h"',
         "",
@@ -171,27 +172,33 @@ def shim_source(rows):
     for r in rows:
         ret = "const char*" if r["result"] == "text" else "double"
         out.append(f"{ret} TV_CALL tvImpl_{r['name']}({c_params(r)});")
-    out += ["}", ""]
+    out += ["}", "", "namespace {"]
     for r in rows:
         text = r["result"] == "text"
         ret = "const char*" if text else "double"
         name, args = r["name"], c_args(r)
-        out.append(f"{ret} TV_CALL {name}({c_params(r)}) {{")
+        out.append(f"[[gnu::noinline, gnu::cold]] {ret} slow{name}({c_params(r)}) {{")
         if name in UNGATED:
             if text:
                 out.append("    if (!tv::frame::onEngineThread()) return tv::frame::foreignThreadMessage();")
         else:
             refuse = "tv::frame::refuseForeignThreadText()" if text else "tv::frame::refuseForeignThread()"
-            out.append(f"    if (!tv::frame::onEngineThread()) [[unlikely]] return {refuse};")
-        out.append("    if (tv::frame::recording()) [[unlikely]] {")
-        out.append(f'        tv::frame::CallRecord record("{name}", {len(r["args"])});')
+            out.append(f"    if (!tv::frame::onEngineThread()) return {refuse};")
+        out.append(f"    if (!tv::frame::recording()) return tvImpl_{name}({args});")
+        out.append(f'    tv::frame::CallRecord record("{name}", {len(r["args"])});')
         for i, (k, _) in enumerate(r["args"]):
-            out.append(f"        record.{'text' if k == 'text' else 'real'}(a{i});")
-        out.append(f"        {ret} result = tvImpl_{name}({args});")
-        out.append("        record.finish(result);")
-        out.append("        return result;")
-        out.append("    }")
-        out.append(f"    return tvImpl_{name}({args});")
+            out.append(f"    record.{'text' if k == 'text' else 'real'}(a{i});")
+        out.append(f"    {ret} result = tvImpl_{name}({args});")
+        out.append("    record.finish(result);")
+        out.append("    return result;")
+        out.append("}")
+    out += ["}  // namespace", ""]
+    for r in rows:
+        ret = "const char*" if r["result"] == "text" else "double"
+        name, args = r["name"], c_args(r)
+        out.append(f"{ret} TV_CALL {name}({c_params(r)}) {{")
+        out.append(f"    if (tv::frame::fastPath()) [[likely]] return tvImpl_{name}({args});")
+        out.append(f"    return slow{name}({args});")
         out.append("}")
         out.append("")
     return "\n".join(out)

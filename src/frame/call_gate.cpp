@@ -9,10 +9,18 @@
 namespace tv::frame {
 
 std::atomic<uintptr_t> g_engineThread{0};
+std::atomic<uintptr_t> g_fastThread{1};
 
-void claimEngineThread() { g_engineThread.store(currentThread(), std::memory_order_relaxed); }
+void claimEngineThread() {
+    g_engineThread.store(currentThread(), std::memory_order_relaxed);
+    // A recording sees every call, so it keeps every call off the fast path.
+    g_fastThread.store(recording() ? 1 : currentThread(), std::memory_order_relaxed);
+}
 
-void releaseEngineThread() { g_engineThread.store(0, std::memory_order_relaxed); }
+void releaseEngineThread() {
+    g_engineThread.store(0, std::memory_order_relaxed);
+    g_fastThread.store(1, std::memory_order_relaxed);
+}
 
 namespace {
 constexpr const char kForeignThread[] =

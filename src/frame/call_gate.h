@@ -21,9 +21,19 @@ extern "C" __declspec(dllimport) unsigned long __stdcall GetCurrentThreadId(void
 #include <pthread.h>
 #endif
 
+#if defined(_WIN32)
+#define TV_FRAME_HIDDEN
+#else
+#define TV_FRAME_HIDDEN __attribute__((visibility("hidden")))
+#endif
+
 namespace tv::frame {
 
 extern std::atomic<uintptr_t> g_engineThread;  // 0: no engine
+// The engine's thread while nothing else needs a look (an engine lives and
+// nothing is recorded); otherwise 1, which no thread is. One comparison
+// with it lets a call straight through.
+extern TV_FRAME_HIDDEN std::atomic<uintptr_t> g_fastThread;
 
 inline uintptr_t currentThread() {
 #if defined(_WIN32)
@@ -35,6 +45,8 @@ inline uintptr_t currentThread() {
     return static_cast<uintptr_t>(pthread_self());
 #endif
 }
+
+inline bool fastPath() { return g_fastThread.load(std::memory_order_relaxed) == currentThread(); }
 
 inline bool onEngineThread() {
     const uintptr_t owner = g_engineThread.load(std::memory_order_relaxed);
@@ -53,7 +65,7 @@ const char* refuseForeignThreadText();
 const char* foreignThreadMessage();
 
 class Recorder;
-extern Recorder* g_recorder;  // null unless TORVANE_RECORD was set
+extern TV_FRAME_HIDDEN Recorder* g_recorder;  // null unless TORVANE_RECORD was set
 
 inline bool recording() { return g_recorder != nullptr; }
 
