@@ -11,8 +11,7 @@ namespace tv {
 class TRenderTarget {
 public:
     TRenderTarget() = default;
-    // Frees the names with the owning context current; without it the
-    // framebuffers are left to abandon() (their context takes them along).
+    // The names go with it, the framebuffers in the context that made them.
     ~TRenderTarget();
     TRenderTarget(const TRenderTarget&) = delete;
     TRenderTarget& operator=(const TRenderTarget&) = delete;
@@ -22,7 +21,8 @@ public:
     // lowered to it.
     bool ensure(int width, int height, int samples);
     void release();
-    // Forgets the names without touching GL (their context is gone).
+    // For a context about to go: forgets its framebuffers without a GL call
+    // (they go with it) and frees the renderbuffers, which are shared.
     void abandon();
 
     // Binds the buffer the scene is drawn into.

@@ -128,6 +128,7 @@ void readGlsm(const std::vector<uint8_t>& bytes, const std::string& fileName, TM
     if (version == 0 || version > glsm::kVersion)
         r.error("mesh file version " + std::to_string(version) + " is not supported (up to " +
                 std::to_string(glsm::kVersion) + ")");
+    const size_t firstMesh = out.MeshObjects.size(), firstLightmap = out.Lightmaps.size();
     for (;;) {
         if (r.atEnd()) r.error("the file ends without its end chunk: it is cut short");
         uint32_t tag = r.u32();
@@ -162,6 +163,16 @@ void readGlsm(const std::vector<uint8_t>& bytes, const std::string& fileName, TM
         }
         // Unknown chunks belong to later versions: their bytes are skipped.
     }
+    // Lightmap chunks may follow the meshes that use them, so the indices
+    // are checked once the whole file is read.
+    const size_t lightmaps = out.Lightmaps.size() - firstLightmap;
+    for (size_t m = firstMesh; m < out.MeshObjects.size(); ++m)
+        for (size_t g = 0; g < out.MeshObjects[m].FaceGroups.size(); ++g) {
+            const int index = out.MeshObjects[m].FaceGroups[g].LightMapIndex;
+            if (index >= 0 && static_cast<size_t>(index) >= lightmaps)
+                r.error("face group " + std::to_string(g) + " of mesh object " + std::to_string(m - firstMesh) +
+                        " uses lightmap " + std::to_string(index) + " of " + std::to_string(lightmaps));
+        }
 }
 
 const bool registered = registerVectorFileFormat({"glsm", "Native mesh", &readGlsm});
