@@ -1,9 +1,12 @@
 // A 32-bit Windows host, run under Wine: calls from a thread other than the
-// engine's are refused with a message and change nothing, and a recorded
-// session (TORVANE_RECORD) holds the calls made.
+// engine's are refused with a message, and a recorded session
+// (TORVANE_RECORD) holds the calls the engine's thread made.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "host_support.h"
@@ -26,6 +29,9 @@ DWORD WINAPI callFromAnotherThread(LPVOID p) {
 }  // namespace
 
 int main() {
+    // Read by the library when it loads.
+    std::remove("robustness.tvr");
+    _putenv("TORVANE_RECORD=robustness.tvr");
     if (!host::loadEngine()) return 1;
     auto create = host::call<host::R0>("EngineCreate");
     auto destroy = host::call<host::R0>("EngineDestroy");
@@ -45,9 +51,21 @@ int main() {
     host::check(c.result == 0.0, "a call from another thread returns 0");
     host::check(c.message.find("thread other than the one that called EngineCreate") != std::string::npos,
                 "and that thread's last error says why: " + c.message);
-    host::check(move(-1, 1) == 0.0 && host::lastError().find("thread") == std::string::npos,
-                "the engine's thread keeps its own last error: " + host::lastError());
+    const bool moveFailed = move(-1, 1) == 0.0;
+    const std::string own = host::lastError();
+    host::check(moveFailed && !own.empty() && own.find("thread") == std::string::npos,
+                "the engine's thread keeps its own last error: " + own);
     host::check(cube(1, 1, 1, 0) != 0.0, "the engine's thread carries on");
     host::check(destroy() == 1.0, "EngineDestroy");
+
+    // The session holds the calls of the engine's thread, in order.
+    std::ifstream in("robustness.tvr", std::ios::binary);
+    const std::string tvr((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    host::check(tvr.rfind("TVREC1\n", 0) == 0, "the recording starts with its signature");
+    const size_t createAt = tvr.find("EngineCreate"), cubeAt = tvr.find("CubeCreate"),
+                 destroyAt = tvr.find("EngineDestroy");
+    host::check(createAt != std::string::npos && cubeAt > createAt && cubeAt != std::string::npos &&
+                    destroyAt > cubeAt && destroyAt != std::string::npos,
+                "and records EngineCreate, CubeCreate and EngineDestroy in order");
     return host::finish();
 }
