@@ -137,7 +137,12 @@ private:
         g.links.push_back({vt, vn, index, g.firstByPosition[v]});
         g.firstByPosition[v] = static_cast<int32_t>(g.links.size() - 1);
         mesh.Vertices.push_back(positions_[v]);
-        if (!colours_.empty()) mesh.Colors.push_back(v < colours_.size() ? colours_[v] : TColorVector{1, 1, 1, 1});
+        // Colours too, once any vertex of the file has one: vertices this
+        // mesh took before the first coloured one are white.
+        if (!colours_.empty()) {
+            mesh.Colors.resize(index, TColorVector{1, 1, 1, 1});
+            mesh.Colors.push_back(v < colours_.size() ? colours_[v] : TColorVector{1, 1, 1, 1});
+        }
         // Texture coordinates and normals are kept for every vertex once any
         // corner of the mesh object has them.
         if (vt || !mesh.TexCoords.empty()) {
