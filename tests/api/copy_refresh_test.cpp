@@ -1,6 +1,8 @@
-// Copies of frames into a material's texture: every copy, not only the first,
-// replaces the picture the material keeps, so saving the texture writes the
-// frame copied last (run under a display, e.g. xvfb-run).
+// Copies of frames into a material's texture: the first builds the texture
+// from the frame at the frame's size, later ones copy the frame into it at
+// its lower-left corner; every copy, not only the first, reaches the picture
+// the material keeps, so saving the texture writes the frame copied last (run
+// under a display, e.g. xvfb-run).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,7 +20,16 @@ std::string lastError() { return EngineGetLastError(); }
 
 struct Saved {
     int width = 0, height = 0;
-    std::vector<int> firstPixel;  // blue, green, red
+    std::vector<int> firstPixel;  // blue, green, red of the bottom-left pixel
+    std::vector<unsigned char> bytes;
+    size_t offset = 0;
+    // Blue, green, red of the pixel x in the bottom row (24-bit BMP rows run
+    // bottom-up, each padded to 4 bytes).
+    std::vector<int> bottomRow(int x) const {
+        const size_t at = offset + size_t(x) * 3;
+        if (at + 3 > bytes.size()) return {};
+        return {bytes[at], bytes[at + 1], bytes[at + 2]};
+    }
 };
 
 // Saves the material's texture as BMP and reads back its size and first pixel.
@@ -35,6 +46,8 @@ Saved save(const char* material) {
     s.height = b[22] | (b[23] << 8);
     const size_t off = b[10] | (b[11] << 8);
     if (off + 3 <= b.size()) s.firstPixel = {b[off], b[off + 1], b[off + 2]};
+    s.offset = off;
+    s.bytes = std::move(b);
     return s;
 }
 
@@ -76,20 +89,26 @@ TEST_F(CopyRefresh, EveryViewerCopyReplacesTheSavedPicture) {
     }
 }
 
-TEST_F(CopyRefresh, EveryCameraCopyReplacesTheSavedPictureAndItsSize) {
+TEST_F(CopyRefresh, LaterCopiesGoIntoTheImageTheFirstOneBuilt) {
     ASSERT_EQ(CameraCopyToTexture(camera, "target", 16, 8), 1.0) << lastError();
     Saved s = save("target");
     EXPECT_EQ(s.width, 16);
     EXPECT_EQ(s.height, 8);
-    ASSERT_EQ(CameraCopyToTexture(camera, "target", 24, 12), 1.0) << lastError();
-    s = save("target");
-    EXPECT_EQ(s.width, 24);
-    EXPECT_EQ(s.height, 12);
-    // A viewer's copy after the camera's takes the viewer's frame.
+    const std::vector<int> memoryViewerBackground = s.firstPixel;
+    ASSERT_EQ(memoryViewerBackground.size(), 3u);
+    // A larger frame fills the whole 16 x 8 image from its lower-left corner.
     ASSERT_EQ(ViewerSetBackgroundColor(viewer, 255), 1.0);
     ASSERT_EQ(ViewerRender(viewer), 1.0);
     ASSERT_EQ(ViewerCopyToTexture(viewer, "target"), 1.0) << lastError();
     s = save("target");
-    EXPECT_EQ(s.width, 64);
+    EXPECT_EQ(s.width, 16);
+    EXPECT_EQ(s.height, 8);
     EXPECT_EQ(s.firstPixel, (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(s.bottomRow(15), (std::vector<int>{0, 0, 255}));
+    // A smaller one covers its own corner only: the rest keeps the last copy.
+    ASSERT_EQ(CameraCopyToTexture(camera, "target", 4, 2), 1.0) << lastError();
+    s = save("target");
+    EXPECT_EQ(s.width, 16);
+    EXPECT_EQ(s.bottomRow(0), memoryViewerBackground) << "inside the 4 x 2 corner";
+    EXPECT_EQ(s.bottomRow(15), (std::vector<int>{0, 0, 255})) << "outside the 4 x 2 corner";
 }
