@@ -84,7 +84,11 @@ void readMesh(In& in, TMeshModel& out) {
         TMeshMorphTarget& t = m.MorphTargets.emplace_back();
         t.Name = in.str();
         t.Vertices = in.vec3s("a morph target's positions");
+        if (t.Vertices.size() != nv)
+            in.r().error("morph target " + std::to_string(k) + " has " + std::to_string(t.Vertices.size()) +
+                         " positions for " + std::to_string(nv) + " vertices");
         t.Normals = in.vec3s("a morph target's normals");
+        checkPerVertex(in, t.Normals.size(), nv, "morph target normals");
     }
     m.BoneWeights.resize(in.count(4, "the bone weight lists"));
     checkPerVertex(in, m.BoneWeights.size(), nv, "bone weight lists");
