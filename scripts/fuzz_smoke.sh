@@ -38,8 +38,9 @@ for target in build/fuzz/tests/fuzz/*_fuzz; do
       done
   fi
   echo "== $name: $(ls "$corpus" | wc -l) seeds, ${seconds}s"
-  # Undefined behaviour stops the run too, as a crash would.
-  if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
+  # Undefined behaviour stops the run too, as a crash would; so does one input
+  # that takes ten seconds (a hang).
+  if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
        -artifact_prefix=build/fuzz/ "$corpus" >build/fuzz/$name.log 2>&1; then
     echo "   FAILED (build/fuzz/$name.log):"; tail -20 build/fuzz/$name.log; failed=1
   else
