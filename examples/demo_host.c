@@ -171,7 +171,8 @@ int main(int argc, char** argv) {
 
     demoCheck("EngineDestroy", EngineDestroy());
     closeWindow();
-    remove("torvane-demo.pak");
+    /* A recorded session reads the archive again when it is replayed. */
+    if (!getenv("TORVANE_RECORD")) remove("torvane-demo.pak");
     printf(failures ? "demo finished with %d failures\n" : "demo finished\n", failures);
     return failures ? 1 : 0;
 }

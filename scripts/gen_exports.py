@@ -299,6 +299,120 @@ def write_if_changed(path, text):
         path.write_text(text)
 
 
+# --- the call shim: thread gate and call recording --------------------------
+# Every export's body is compiled under its own name, tvImpl_<Name> (the
+# export sources are compiled with export_impl.h forced in first), and the
+# exported symbol is a generated shim that checks the calling thread, records
+# the call when recording is on, and calls the body. The shim list and the
+# call table (export_calls.inc, for replay and the hostile sweep) come from
+# the same rows, so both grow with the table.
+
+# Exports a foreign thread may call: they touch no engine state.
+UNGATED = {"EngineGetLastError"}
+
+
+def c_params(row):
+    return ", ".join(("const char* " if k == "text" else "double ") + f"a{i}" for i, (k, _) in enumerate(row["args"])) or "void"
+
+
+def c_args(row):
+    return ", ".join(f"a{i}" for i in range(len(row["args"])))
+
+
+def impl_header(rows, version=None):
+    out = [
+        "/* Generated from the export table; do not edit. Forced into every export",
+        "   source: each export body is compiled as tvImpl_<Name>, and the exported",
+        "   symbol is the shim in export_shim.cpp. Stands in for torvane.h there. */",
+        "#ifndef TORVANE_EXPORT_IMPL_H",
+        "#define TORVANE_EXPORT_IMPL_H",
+        "#define TORVANE_H",
+        "#if defined(_WIN32) && !defined(_WIN64)",
+        "#define TV_CALL __stdcall",
+        "#else",
+        "#define TV_CALL",
+        "#endif",
+        "#define TV_API",
+    ]
+    out += version_macros(version)
+    out += [f"#define {r['name']}(...) tvImpl_{r['name']}(__VA_ARGS__)" for r in rows]
+    out += ["#ifdef __cplusplus", 'extern "C" {', "#endif"]
+    for r in rows:
+        ret = "const char*" if r["result"] == "text" else "double"
+        out.append(f"{ret} TV_CALL tvImpl_{r['name']}({c_params(r)});")
+    out += ["#ifdef __cplusplus", "}", "#endif", "#endif", ""]
+    return "\n".join(out)
+
+
+def shim_source(rows):
+    out = [
+        "// Generated from the export table; do not edit. The exported symbols: each",
+        "// goes straight to the export's body when the engine's own thread calls",
+        "// and nothing is recorded; otherwise its slow path refuses a thread other",
+        "// than the engine's or records the call (TORVANE_RECORD).",
+        '#include "torvane.h"',
+        '#include "src/frame/call_gate.h"',
+        "",
+        'extern "C" {',
+    ]
+    for r in rows:
+        ret = "const char*" if r["result"] == "text" else "double"
+        out.append(f"{ret} TV_CALL tvImpl_{r['name']}({c_params(r)});")
+    out += ["}", "", "namespace {"]
+    for r in rows:
+        text = r["result"] == "text"
+        ret = "const char*" if text else "double"
+        name, args = r["name"], c_args(r)
+        out.append(f"[[gnu::noinline, gnu::cold]] {ret} slow{name}({c_params(r)}) {{")
+        if name in UNGATED:
+            if text:
+                out.append("    if (!tv::frame::onEngineThread()) return tv::frame::foreignThreadMessage();")
+        else:
+            refuse = "tv::frame::refuseForeignThreadText()" if text else "tv::frame::refuseForeignThread()"
+            out.append(f"    if (!tv::frame::onEngineThread()) return {refuse};")
+        out.append(f"    if (!tv::frame::recording()) return tvImpl_{name}({args});")
+        out.append(f'    tv::frame::CallRecord record("{name}", {len(r["args"])});')
+        for i, (k, _) in enumerate(r["args"]):
+            out.append(f"    record.{'text' if k == 'text' else 'real'}(a{i});")
+        out.append(f"    {ret} result = tvImpl_{name}({args});")
+        out.append("    record.finish(result);")
+        out.append("    return result;")
+        out.append("}")
+    out += ["}  // namespace", ""]
+    for r in rows:
+        ret = "const char*" if r["result"] == "text" else "double"
+        name, args = r["name"], c_args(r)
+        out.append(f"{ret} TV_CALL {name}({c_params(r)}) {{")
+        out.append(f"    if (tv::frame::fastPath()) [[likely]] return tvImpl_{name}({args});")
+        out.append(f"    return slow{name}({args});")
+        out.append("}")
+        out.append("")
+    return "\n".join(out)
+
+
+def call_table(rows):
+    lines = [
+        "/* Generated: TV_CALL_ROW(name, \"kind,kind,...\", \"argument names\", 'r' or 't' result, thunk).",
+        "   thunk(const double* reals, const char* const* texts, double& real, const char*& text) calls the",
+        "   export with reals[i] or texts[i] at each position i and stores its result. */",
+    ]
+    for r in rows:
+        kinds = ",".join(k for k, _ in r["args"])
+        names = ",".join(n for _, n in r["args"])
+        call_args = ", ".join(f"t[{i}]" if k == "text" else f"r[{i}]" for i, (k, _) in enumerate(r["args"]))
+        target = "text" if r["result"] == "text" else "real"
+        thunk = (f"[](const double* r, const char* const* t, double& real, const char*& text) "
+                 f"{{ (void)r; (void)t; (void)real; (void)text; {target} = {r['name']}({call_args}); }}")
+        lines.append(f'TV_CALL_ROW("{r["name"]}", "{kinds}", "{names}", \'{r["result"][0]}\', {thunk})')
+    return "\n".join(lines) + "\n"
+
+
+def write_shim_outputs(rows, out, version=None):
+    write_if_changed(out / "export_impl.h", impl_header(rows, version))
+    write_if_changed(out / "export_shim.cpp", shim_source(rows))
+    write_if_changed(out / "export_calls.inc", call_table(rows))
+
+
 def read_tables(table_dir):
     rows, names = [], set()
     for table in sorted(Path(table_dir).glob("*.txt")):
@@ -327,6 +441,7 @@ def main():
     write_if_changed(out / "torvane_exports.py", python_exports(rows, version))
     write_if_changed(out / "torvane.def", def_file(rows))
     write_if_changed(out / "export_list.inc", export_list(rows))
+    write_shim_outputs(rows, out, version)
 
 
 if __name__ == "__main__":

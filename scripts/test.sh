@@ -20,8 +20,13 @@ run_display ctest --test-dir build/linux --output-on-failure -j"$jobs"
 echo "== Linux tests under sanitizers"
 cmake --preset linux-asan >/dev/null
 cmake --build --preset linux-asan -j"$jobs"
-# Leak checks stay off: a second EngineCreate abandons the first engine by design.
-ASAN_OPTIONS=detect_leaks=0 run_display ctest --test-dir build/linux-asan --output-on-failure -j"$jobs"
+# Leak checks on; tests/lsan.supp names the one test that abandons an engine
+# by design.
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+  run_display ctest --test-dir build/linux-asan --output-on-failure -j"$jobs"
+
+echo "== Fuzz targets, a few seconds each on seeds from real files"
+bash scripts/fuzz_smoke.sh
 
 echo "== Windows build"
 bash scripts/winlibs.sh

@@ -2,6 +2,7 @@
    format) and read back by the engine's reader, turning on its own. */
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "demo.h"
 
@@ -41,7 +42,8 @@ static void build(DemoScene* s) {
     demoCheck("ObjectSetPosition gem", ObjectSetPosition(gem, 0, 1.9, 0));
     demoCheck("ObjectSetScale gem", ObjectSetScale(gem, 1.4, 1.4, 1.4));
     demoCheck("ObjectSetMaterial gem", ObjectSetMaterial(gem, "gold"));
-    remove(path);
+    /* A recorded session loads the model again when it is replayed. */
+    if (!getenv("TORVANE_RECORD")) remove(path);
 }
 
 static void frame(DemoScene* s, double seconds) {

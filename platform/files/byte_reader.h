@@ -74,7 +74,7 @@ public:
 
     void bytes(void* dst, size_t n) {
         need(n);
-        std::memcpy(dst, data_ + pos_, n);
+        if (n) std::memcpy(dst, data_ + pos_, n);  // an empty list may have no storage
         pos_ += n;
     }
     std::string_view view(size_t n) {

@@ -51,11 +51,7 @@ std::unique_ptr<TGLTextureImage> createTextureImage(const std::string& className
 
 TGLTexture::TGLTexture() : image_(std::make_unique<TGLPersistentImage>()) {}
 
-TGLTexture::~TGLTexture() {
-    // All contexts share one set of texture names, so whichever is current
-    // (if any) frees it; with none current the call does nothing.
-    if (handle_) glDeleteTextures(1, &handle_);
-}
+TGLTexture::~TGLTexture() = default;
 
 void TGLTexture::SetImageClassName(const std::string& className) {
     if (className == image_->ImageClassName()) return;
@@ -145,8 +141,7 @@ void TGLTexture::upload(const TPicture& p) {
         height = targetH;
     }
 
-    if (!handle_) glGenTextures(1, &handle_);
-    glBindTexture(GL_TEXTURE_2D, handle_);
+    glBindTexture(GL_TEXTURE_2D, handle_.create());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     const bool mipmaps = usesMipmaps(MinFilter);
     if (mipmaps && version >= 14) {
@@ -168,8 +163,7 @@ GLuint TGLTexture::prepareHandle() {
         const TPicture* p = image_->picture();
         if (!p || p->empty() || p->RGBA.size() != static_cast<size_t>(p->Width) * p->Height * 4) {
             // Nothing to draw with: drop what an earlier picture left.
-            if (handle_) glDeleteTextures(1, &handle_);
-            handle_ = 0;
+            handle_.reset();
             uploadedRevision_ = image_->revision();
             return 0;
         }
@@ -181,7 +175,7 @@ GLuint TGLTexture::prepareHandle() {
         glGetIntegerv(GL_LIST_INDEX, &compiling);
         if (compiling == 0) uploadedRevision_ = image_->revision();
     }
-    return handle_;
+    return handle_.name();
 }
 
 bool TGLTexture::applyToActiveUnit() {

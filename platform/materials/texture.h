@@ -14,6 +14,7 @@
 #include "platform/core/color.h"
 #include "platform/images/picture.h"
 #include "platform/render/gl.h"
+#include "platform/render/gl_object.h"
 
 namespace tv {
 
@@ -86,7 +87,7 @@ std::unique_ptr<TGLTextureImage> createTextureImage(const std::string& className
 class TGLTexture {
 public:
     TGLTexture();
-    ~TGLTexture();
+    ~TGLTexture();  // deletes the texture object
     TGLTexture(const TGLTexture&) = delete;
     TGLTexture& operator=(const TGLTexture&) = delete;
 
@@ -115,7 +116,7 @@ public:
     // 0 when the image has no pixels.
     GLuint prepareHandle();
     // The texture object as last uploaded (0: none yet).
-    GLuint Handle() const { return handle_; }
+    GLuint Handle() const { return handle_.name(); }
     // Binds the texture and sets its environment on the active texture unit
     // and enables texturing there. False (nothing changed) when there are no
     // pixels to draw with.
@@ -126,7 +127,7 @@ private:
     void upload(const TPicture& p);
 
     std::unique_ptr<TGLTextureImage> image_;
-    GLuint handle_ = 0;
+    gl::Texture handle_;
     uint64_t uploadedRevision_ = 0;
     bool uploadedWithMipmaps_ = false;
 };

@@ -238,17 +238,12 @@ TGLLibMaterial* TGLBaseMesh::faceGroupMaterial(size_t mesh, size_t group) {
 
 // --- drawing ---------------------------------------------------------------
 
-void TGLBaseMesh::releaseBuffers() {
-    for (Compiled& c : compiled_) {
-        if (c.vertexBuffer) staleBuffers_.push_back(c.vertexBuffer);
-        if (c.indexBuffer) staleBuffers_.push_back(c.indexBuffer);
-    }
-    compiled_.clear();
-}
+void TGLBaseMesh::releaseBuffers() { compiled_.clear(); }
 
 void TGLBaseMesh::compile() {
     const bool buffers = gl::has(gl::Group::Buffers);
-    compiled_.assign(model_.MeshObjects.size(), Compiled{});
+    compiled_.clear();
+    compiled_.resize(model_.MeshObjects.size());
     for (size_t i = 0; i < model_.MeshObjects.size(); ++i) {
         const TMeshObject& m = model_.MeshObjects[i];
         Compiled& c = compiled_[i];
@@ -294,17 +289,19 @@ void TGLBaseMesh::compile() {
         c.lightmapOffset = blob.size();
         if (c.lightmap) append(m.LightMapTexCoords.data(), n * sizeof(TTexPoint));
 
-        if (!buffers || n == 0) {
+        // Without both names (the driver refused one) the blocks stay in
+        // memory, since drawing reads offsets only from bound buffers.
+        if (!buffers || n == 0 || !c.vertexBuffer.create() || (!indices.empty() && !c.indexBuffer.create())) {
+            c.vertexBuffer.reset();
+            c.indexBuffer.reset();
             c.vertexData = std::move(blob);
             c.indexData = std::move(indices);
             continue;
         }
-        gl::GenBuffers(1, &c.vertexBuffer);
-        gl::BindBuffer(GL_ARRAY_BUFFER, c.vertexBuffer);
+        gl::BindBuffer(GL_ARRAY_BUFFER, c.vertexBuffer.name());
         gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(blob.size()), blob.data(), GL_STATIC_DRAW);
         if (!indices.empty()) {
-            gl::GenBuffers(1, &c.indexBuffer);
-            gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.indexBuffer);
+            gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.indexBuffer.name());
             gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
                            indices.data(), GL_STATIC_DRAW);
         }
@@ -344,12 +341,35 @@ TGLLibMaterial* TGLBaseMesh::lightmapMaterial(int index) const {
     return lm.Material.Texture.Enabled() ? &lm : nullptr;
 }
 
-void TGLBaseMesh::BuildList(TGLRenderContextInfo& rci) {
-    const bool buffers = gl::has(gl::Group::Buffers);
-    if (buffers && !staleBuffers_.empty()) {
-        gl::DeleteBuffers(static_cast<GLsizei>(staleBuffers_.size()), staleBuffers_.data());
-        staleBuffers_.clear();
+void TGLBaseMesh::drawForSelection(const TMeshObject& m, const Compiled& c) const {
+    // Edited since the snapshot: the lists may no longer match it, and the
+    // next structure change compiles them again.
+    const size_t n = m.Vertices.size();
+    if (n != c.vertexCount) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, m.Vertices.data());
+    switch (m.Mode) {
+        case TMeshObjectMode::momTriangles:
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(n / 3 * 3));
+            break;
+        case TMeshObjectMode::momTriangleStrip:
+            if (n >= 3) glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(n));
+            break;
+        case TMeshObjectMode::momFaceGroups:
+            for (size_t g = 0; g < c.groups.size() && g < m.FaceGroups.size(); ++g) {
+                const std::vector<uint32_t>& idx = m.FaceGroups[g].VertexIndices;
+                if (c.groups[g].count == 0 || idx.empty() ||
+                    !std::all_of(idx.begin(), idx.end(), [n](uint32_t v) { return v < n; }))
+                    continue;
+                glDrawElements(glModeOf(m.FaceGroups[g].Mode), static_cast<GLsizei>(idx.size()), GL_UNSIGNED_INT,
+                               idx.data());
+            }
+            break;
     }
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void TGLBaseMesh::BuildList(TGLRenderContextInfo& rci) {
     if (!compiledValid_ || compiled_.size() != model_.MeshObjects.size()) compile();
     const bool materials = useMeshMaterials_ && materialLibrary_ && !rci.ignoreMaterials && !rci.selecting;
     const bool lightmaps = lightmapLibrary_ && gl::has(gl::Group::Multitexture) && !rci.ignoreMaterials && !rci.selecting;
@@ -358,10 +378,14 @@ void TGLBaseMesh::BuildList(TGLRenderContextInfo& rci) {
         const TMeshObject& m = model_.MeshObjects[i];
         const Compiled& c = compiled_[i];
         if (!m.Visible || c.vertexCount == 0) continue;
-        const bool vbo = c.vertexBuffer != 0;
+        if (rci.selecting) {
+            drawForSelection(m, c);
+            continue;
+        }
+        const bool vbo = bool(c.vertexBuffer);
         const std::vector<uint8_t> inBuffer;
         const std::vector<uint8_t>& block = vbo ? inBuffer : c.vertexData;
-        if (vbo) gl::BindBuffer(GL_ARRAY_BUFFER, c.vertexBuffer);
+        if (vbo) gl::BindBuffer(GL_ARRAY_BUFFER, c.vertexBuffer.name());
         glEnableClientState(GL_VERTEX_ARRAY);
         glVertexPointer(3, GL_FLOAT, 0, at(block, 0));
         if (c.normals) {
@@ -402,7 +426,7 @@ void TGLBaseMesh::BuildList(TGLRenderContextInfo& rci) {
                 }
                 break;
             case TMeshObjectMode::momFaceGroups: {
-                if (c.indexBuffer) gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.indexBuffer);
+                if (c.indexBuffer) gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, c.indexBuffer.name());
                 const auto* indexBytes = reinterpret_cast<const uint8_t*>(c.indexData.data());
                 for (size_t g = 0; g < c.groups.size(); ++g) {
                     const CompiledGroup& fg = c.groups[g];

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/meshes/mesh_model.h"
+#include "platform/render/gl_object.h"
 #include "platform/scene/custom_scene_object.h"
 
 namespace tv {
@@ -38,7 +39,7 @@ private:
 class TGLBaseMesh : public TGLCustomSceneObject {
 public:
     explicit TGLBaseMesh(TComponent* owner);
-    ~TGLBaseMesh() override;
+    ~TGLBaseMesh() override;  // its buffers go with it
     TV_KIND("mesh")
 
     // The mesh objects, skeleton, materials and lightmaps as loaded. Code that
@@ -125,7 +126,7 @@ private:
     // buffer, or, when the driver has no buffer objects, the same blocks in
     // memory. Either way it is a snapshot taken at the structure change.
     struct Compiled {
-        uint32_t vertexBuffer = 0, indexBuffer = 0;
+        gl::Buffer vertexBuffer, indexBuffer;
         std::vector<uint8_t> vertexData;
         std::vector<uint32_t> indexData;
         size_t vertexCount = 0;
@@ -133,8 +134,12 @@ private:
         bool normals = false, tex = false, colours = false, lightmap = false;
         std::vector<CompiledGroup> groups;
     };
+    // Picking draws positions only, from the model's own lists and with no
+    // buffer bound: Mesa's selection mode keeps a reference to each vertex
+    // buffer it draws from, so a picked mesh's buffer storage would outlive
+    // the buffer (measured: every picked mesh's vertex storage, every level).
+    void drawForSelection(const TMeshObject& m, const Compiled& c) const;
     std::vector<Compiled> compiled_;
-    std::vector<uint32_t> staleBuffers_;  // deleted at the next draw, with a context current
     bool compiledValid_ = false;
     int compiledBuilds_ = 0;
 };

@@ -67,10 +67,21 @@ unsigned long nativeVisualId();
 // Releases whatever context is current on this thread (the share root stays).
 void releaseCurrent();
 
+// The engine context current on this thread, as an opaque id; null when
+// none of the engine's is (nothing is, or a context of the host's).
+void* currentEngineContext();
+// Runs run(arg) with the engine context `id` current, then makes current again
+// whatever was; false, without running it, when that context no longer exists
+// or cannot be made current. For objects that belong to one context
+// (framebuffers, queries), which only that context can delete.
+bool withEngineContext(void* id, void (*run)(void*), void* arg);
+
 }  // namespace tv::os
 
 namespace tv::gl {
 // Makes an engine context current when none is (the share root) and loads the
-// entry points. False when OpenGL cannot be had.
+// entry points. A context of the host's that is current is not used (names
+// made or deleted there would be the host's): the share root replaces it.
+// False when OpenGL cannot be had.
 bool ensureContext();
 }  // namespace tv::gl

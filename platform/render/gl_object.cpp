@@ -13,9 +13,42 @@ std::array<std::atomic<long>, static_cast<size_t>(ObjectKind::Count)> g_live{};
 
 std::atomic<long>& live(ObjectKind kind) { return g_live[static_cast<size_t>(kind)]; }
 
+struct Deletion {
+    ObjectKind kind;
+    GLuint name;
+};
+
+void deleteNow(ObjectKind kind, GLuint name) {
+    switch (kind) {
+        case ObjectKind::Texture: glDeleteTextures(1, &name); break;
+        case ObjectKind::List: glDeleteLists(name, 1); break;
+        case ObjectKind::Buffer:
+            if (DeleteBuffers) DeleteBuffers(1, &name);
+            break;
+        case ObjectKind::Framebuffer:
+            if (DeleteFramebuffers) DeleteFramebuffers(1, &name);
+            break;
+        case ObjectKind::Renderbuffer:
+            if (DeleteRenderbuffers) DeleteRenderbuffers(1, &name);
+            break;
+        case ObjectKind::Query:
+            if (DeleteQueries) DeleteQueries(1, &name);
+            break;
+        case ObjectKind::Program:
+            if (DeleteProgram) DeleteProgram(name);
+            break;
+        case ObjectKind::Shader:
+            if (DeleteShader) DeleteShader(name);
+            break;
+        case ObjectKind::Count: break;
+    }
+}
+
 }  // namespace
 
 void countCreated(ObjectKind kind) { ++live(kind); }
+
+void countAbandoned(ObjectKind kind) { --live(kind); }
 
 long liveCount(ObjectKind kind) { return live(kind).load(); }
 
@@ -44,35 +77,22 @@ GLuint generateObject(ObjectKind kind) {
     return name;
 }
 
-void deleteObject(ObjectKind kind, GLuint name) {
+void* owningContext(ObjectKind kind) { return isShared(kind) ? nullptr : os::currentEngineContext(); }
+
+void deleteObject(ObjectKind kind, GLuint name, void* context) {
     if (!name) return;
     --live(kind);
-    // Names are shared by every engine context, so any current one (or the
-    // share root) frees it. Without OpenGL there is nothing left to free.
-    if (!ensureContext()) return;
-    switch (kind) {
-        case ObjectKind::Texture: glDeleteTextures(1, &name); break;
-        case ObjectKind::List: glDeleteLists(name, 1); break;
-        case ObjectKind::Buffer:
-            if (DeleteBuffers) DeleteBuffers(1, &name);
-            break;
-        case ObjectKind::Framebuffer:
-            if (DeleteFramebuffers) DeleteFramebuffers(1, &name);
-            break;
-        case ObjectKind::Renderbuffer:
-            if (DeleteRenderbuffers) DeleteRenderbuffers(1, &name);
-            break;
-        case ObjectKind::Query:
-            if (DeleteQueries) DeleteQueries(1, &name);
-            break;
-        case ObjectKind::Program:
-            if (DeleteProgram) DeleteProgram(name);
-            break;
-        case ObjectKind::Shader:
-            if (DeleteShader) DeleteShader(name);
-            break;
-        case ObjectKind::Count: break;
+    if (isShared(kind)) {
+        // Shared names go with any engine context current (or the share
+        // root). Without OpenGL there is nothing left to free.
+        if (ensureContext()) deleteNow(kind, name);
+        return;
     }
+    // Only the maker can free a per-context name; once it is gone, the
+    // name went with it.
+    Deletion d{kind, name};
+    os::withEngineContext(
+        context, [](void* p) { deleteNow(static_cast<Deletion*>(p)->kind, static_cast<Deletion*>(p)->name); }, &d);
 }
 
 }  // namespace tv::gl

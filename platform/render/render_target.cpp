@@ -7,6 +7,13 @@ namespace tv {
 
 TRenderTarget::~TRenderTarget() = default;
 
+void TRenderTarget::abandon() {
+    msFbo_.abandon();
+    resolveFbo_.abandon();
+    // Renderbuffers are shared, so they outlive the context and still go.
+    release();
+}
+
 int maxRenderbufferSize() {
     GLint v = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &v);
@@ -14,25 +21,19 @@ int maxRenderbufferSize() {
 }
 
 namespace {
-GLuint makeRenderbuffer(GLenum format, int w, int h, int samples) {
-    GLuint rb = 0;
-    gl::GenRenderbuffers(1, &rb);
-    gl::BindRenderbuffer(GL_RENDERBUFFER, rb);
+void makeRenderbuffer(gl::Renderbuffer& rb, GLenum format, int w, int h, int samples) {
+    gl::BindRenderbuffer(GL_RENDERBUFFER, rb.create());
     if (samples > 0)
         gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
     else
         gl::RenderbufferStorage(GL_RENDERBUFFER, format, w, h);
-    return rb;
 }
 
-GLuint makeFramebuffer(GLuint colour, GLuint depth) {
-    GLuint fb = 0;
-    gl::GenFramebuffers(1, &fb);
-    gl::BindFramebuffer(GL_FRAMEBUFFER, fb);
-    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-    return fb;
+void makeFramebuffer(gl::Framebuffer& fb, const gl::Renderbuffer& colour, const gl::Renderbuffer& depth) {
+    gl::BindFramebuffer(GL_FRAMEBUFFER, fb.create());
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour.name());
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth.name());
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth.name());
 }
 }  // namespace
 
@@ -49,20 +50,19 @@ bool TRenderTarget::ensure(int width, int height, int samples) {
     height = std::max(height, 1);
     if (valid() && width == width_ && height == height_ && samples == samples_) return true;
     release();
-    colour_ = makeRenderbuffer(GL_RGBA8, width, height, 0);
-    depth_ = makeRenderbuffer(GL_DEPTH24_STENCIL8, width, height, 0);
-    resolveFbo_ = makeFramebuffer(colour_, depth_);
+    makeRenderbuffer(colour_, GL_RGBA8, width, height, 0);
+    makeRenderbuffer(depth_, GL_DEPTH24_STENCIL8, width, height, 0);
+    makeFramebuffer(resolveFbo_, colour_, depth_);
     bool ok = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (ok && samples > 0) {
-        msColour_ = makeRenderbuffer(GL_RGBA8, width, height, samples);
-        msDepth_ = makeRenderbuffer(GL_DEPTH24_STENCIL8, width, height, samples);
-        msFbo_ = makeFramebuffer(msColour_, msDepth_);
+        makeRenderbuffer(msColour_, GL_RGBA8, width, height, samples);
+        makeRenderbuffer(msDepth_, GL_DEPTH24_STENCIL8, width, height, samples);
+        makeFramebuffer(msFbo_, msColour_, msDepth_);
         if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             // Multisampling is a nicety: fall back to the plain buffer.
-            gl::DeleteFramebuffers(1, &msFbo_);
-            gl::DeleteRenderbuffers(1, &msColour_);
-            gl::DeleteRenderbuffers(1, &msDepth_);
-            msFbo_ = msColour_ = msDepth_ = 0;
+            msFbo_.reset();
+            msColour_.reset();
+            msDepth_.reset();
             samples = 0;
         }
     }
@@ -78,22 +78,21 @@ bool TRenderTarget::ensure(int width, int height, int samples) {
 }
 
 void TRenderTarget::release() {
-    if (gl::has(gl::Group::Framebuffers)) {
-        GLuint fbs[2] = {msFbo_, resolveFbo_};
-        GLuint rbs[4] = {msColour_, msDepth_, colour_, depth_};
-        gl::DeleteFramebuffers(2, fbs);
-        gl::DeleteRenderbuffers(4, rbs);
-    }
-    msFbo_ = msColour_ = msDepth_ = resolveFbo_ = colour_ = depth_ = 0;
+    msFbo_.reset();
+    resolveFbo_.reset();
+    msColour_.reset();
+    msDepth_.reset();
+    colour_.reset();
+    depth_.reset();
     width_ = height_ = samples_ = 0;
 }
 
-void TRenderTarget::bindForDrawing() const { gl::BindFramebuffer(GL_FRAMEBUFFER, msFbo_ ? msFbo_ : resolveFbo_); }
+void TRenderTarget::bindForDrawing() const { gl::BindFramebuffer(GL_FRAMEBUFFER, msFbo_ ? msFbo_.name() : resolveFbo_.name()); }
 
 void TRenderTarget::resolve() const {
     if (msFbo_) {
-        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
-        gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_.name());
+        gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_.name());
         gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_,
                             GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
     }
@@ -101,7 +100,7 @@ void TRenderTarget::resolve() const {
 }
 
 void TRenderTarget::bindForReading() const {
-    gl::BindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, resolveFbo_.name());
     glReadBuffer(GL_COLOR_ATTACHMENT0);
 }
 
@@ -126,16 +125,16 @@ void readDepthRect(int width, int height, int rowLength, float* out) {
 
 void TRenderTarget::bindDepthForReading() const {
     if (!msFbo_) return;  // drawing goes straight into the readable buffer
-    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_.name());
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_.name());
     gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, msFbo_);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_.name());
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, msFbo_.name());
 }
 
 void TRenderTarget::presentToWindow(int windowWidth, int windowHeight) const {
     if (!valid()) return;
-    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_.name());
     gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDrawBuffer(GL_BACK);
     if (gl::has(gl::Group::FramebufferBlit))

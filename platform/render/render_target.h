@@ -4,13 +4,15 @@
 // reads, copies and presenting. Needs the owning context current for every
 // call; the objects are shared across contexts, the framebuffers are not.
 #include "platform/render/gl.h"
+#include "platform/render/gl_object.h"
 
 namespace tv {
 
 class TRenderTarget {
 public:
     TRenderTarget() = default;
-    ~TRenderTarget();  // drops the names only: call release() with the context current first
+    // The names go with it, the framebuffers in the context that made them.
+    ~TRenderTarget();
     TRenderTarget(const TRenderTarget&) = delete;
     TRenderTarget& operator=(const TRenderTarget&) = delete;
 
@@ -19,11 +21,9 @@ public:
     // lowered to it.
     bool ensure(int width, int height, int samples);
     void release();
-    // Forgets the names without touching GL (their context is gone).
-    void abandon() {
-        msFbo_ = msColour_ = msDepth_ = resolveFbo_ = colour_ = depth_ = 0;
-        width_ = height_ = samples_ = 0;
-    }
+    // For a context about to go: forgets its framebuffers without a GL call
+    // (they go with it) and frees the renderbuffers, which are shared.
+    void abandon();
 
     // Binds the buffer the scene is drawn into.
     void bindForDrawing() const;
@@ -39,14 +39,14 @@ public:
     // Copies the finished frame into the window's back buffer (framebuffer 0).
     void presentToWindow(int windowWidth, int windowHeight) const;
 
-    bool valid() const { return resolveFbo_ != 0; }
+    bool valid() const { return bool(resolveFbo_); }
     int width() const { return width_; }
     int height() const { return height_; }
     int samples() const { return samples_; }
 
 private:
-    GLuint msFbo_ = 0, msColour_ = 0, msDepth_ = 0;
-    GLuint resolveFbo_ = 0, colour_ = 0, depth_ = 0;
+    gl::Framebuffer msFbo_, resolveFbo_;
+    gl::Renderbuffer msColour_, msDepth_, colour_, depth_;
     int width_ = 0, height_ = 0, samples_ = 0;
 };
 

@@ -370,18 +370,35 @@ void TGLSceneBuffer::copyToTexture(TGLTexture& texture) {
     if (!context_ || !target_.valid() || !makeCurrent()) return;
     const int W = target_.width(), H = target_.height();
     target_.bindForReading();
-    if (texture.Handle() == 0) {
+    std::vector<uint8_t> frame(size_t(W) * size_t(H) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+    const size_t frameRow = size_t(W) * 4;
+
+    TGLPersistentImage* image = texture.persistentImage();
+    const TPicture* existing = image ? image->picture() : nullptr;
+    if (texture.Handle() == 0 || !existing) {
+        if (texture.Handle() != 0 && !image) {
+            // A generated image has no picture of its own to keep the frame
+            // in: the frame goes into its GL texture only.
+            glBindTexture(GL_TEXTURE_2D, texture.Handle());
+            GLint tw = 0, th = 0;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &tw);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &th);
+            const int cw = std::min(W, static_cast<int>(tw)), ch = std::min(H, static_cast<int>(th));
+            if (cw > 0 && ch > 0) glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, cw, ch);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            return;
+        }
+        // Built from the frame, at the viewport's size.
         TPicture pic;
         pic.Width = W;
         pic.Height = H;
-        pic.RGBA.resize(size_t(W) * size_t(H) * 4, 0);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        const size_t row = size_t(W) * 4;
-        // Read bottom-up rows into a top-down picture.
+        pic.RGBA.resize(frame.size());
+        // GL rows run bottom-up, pictures top-down.
         for (int y = 0; y < H; ++y)
-            glReadPixels(0, y, W, 1, GL_RGBA, GL_UNSIGNED_BYTE, pic.RGBA.data() + size_t(H - 1 - y) * row);
+            std::copy_n(frame.data() + size_t(y) * frameRow, frameRow, pic.RGBA.data() + size_t(H - 1 - y) * frameRow);
         for (size_t i = 3; i < pic.RGBA.size(); i += 4) pic.RGBA[i] = 255;
-        TGLPersistentImage* image = texture.persistentImage();
         if (!image) {
             texture.SetImageClassName(TGLPersistentImage::ClassName);
             image = texture.persistentImage();
@@ -389,15 +406,21 @@ void TGLSceneBuffer::copyToTexture(TGLTexture& texture) {
         if (!image) fail("The texture cannot take a picture");
         image->SetPicture(std::move(pic));
         texture.MinFilter = TGLMinFilter::miLinear;
-        texture.prepareHandle();
-        return;
+    } else {
+        // Into the existing image at its origin (its lower-left corner), in
+        // the picture the texture keeps as well as on the GL side, so that
+        // saving the texture writes the frame copied last.
+        TPicture pic = *existing;
+        const int cw = std::min(W, pic.Width), ch = std::min(H, pic.Height);
+        const size_t picRow = size_t(pic.Width) * 4;
+        for (int y = 0; y < ch; ++y) {
+            uint8_t* to = pic.RGBA.data() + size_t(pic.Height - 1 - y) * picRow;
+            std::copy_n(frame.data() + size_t(y) * frameRow, size_t(cw) * 4, to);
+            for (int x = 0; x < cw; ++x) to[size_t(x) * 4 + 3] = 255;
+        }
+        image->SetPicture(std::move(pic));
     }
-    GLint tw = 0, th = 0;
-    glBindTexture(GL_TEXTURE_2D, texture.Handle());
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &tw);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &th);
-    const int cw = std::min(W, static_cast<int>(tw)), ch = std::min(H, static_cast<int>(th));
-    if (cw > 0 && ch > 0) glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, cw, ch);
+    texture.prepareHandle();
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 

@@ -29,10 +29,7 @@ TMatrix TGLCameraInvariantObject::RenderModelView(const TMatrix& parentModelView
     return TGLImmaterialSceneObject::RenderModelView(parentModelView, rci);
 }
 
-TGLDummyCube::~TGLDummyCube() {
-    // A list exists only if a context existed to compile it in.
-    if (list_ && gl::ensureContext()) glDeleteLists(list_, 1);
-}
+TGLDummyCube::~TGLDummyCube() = default;
 
 void TGLDummyCube::SetCubeSize(float v) {
     requireFinite(v, "a cube size");
@@ -126,18 +123,14 @@ void TGLDummyCube::BuildList(TGLRenderContextInfo& rci) {
         drawWireCube();
         return;
     }
-    if (list_ && listOutdated()) {
-        glDeleteLists(list_, 1);
-        list_ = 0;
-    }
+    if (list_ && listOutdated()) list_.reset();
     if (!list_) {
-        list_ = glGenLists(1);
-        if (!list_) {
+        if (!list_.create()) {
             drawWireCube();
             drawChildren(rci);
             return;
         }
-        glNewList(list_, GL_COMPILE);
+        glNewList(list_.name(), GL_COMPILE);
         {
             // Compiling draws nothing; what the list holds counts each
             // time it is replayed.
@@ -151,7 +144,7 @@ void TGLDummyCube::BuildList(TGLRenderContextInfo& rci) {
         compiledVisible_ = VisibleAtRunTime;
         compiledEdgeColor_ = EdgeColor;
     }
-    glCallList(list_);
+    glCallList(list_.name());
     countDrawCounts(listCounts_);
 }
 

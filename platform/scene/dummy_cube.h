@@ -3,6 +3,7 @@
 // CubeSize in EdgeColor), can hang its subtree on the camera, and can
 // compile itself and its subtree into one display list (Amalgamate).
 #include "platform/core/color.h"
+#include "platform/render/gl_object.h"
 #include "platform/render/render_stats.h"
 #include "platform/scene/custom_scene_object.h"
 
@@ -46,7 +47,7 @@ public:
     // for tests).
     void wireCube(TAffineVector (&ends)[24]) const;
     // True while a compiled list is held and still current.
-    bool hasCompiledList() const { return list_ != 0 && !listOutdated(); }
+    bool hasCompiledList() const { return list_ && !listOutdated(); }
 
 private:
     void drawWireCube() const;
@@ -60,7 +61,7 @@ private:
 
     float cubeSize_ = 1;
     bool amalgamate_ = false;
-    unsigned list_ = 0;
+    gl::List list_;
     bool listStale_ = false;
     bool compiledVisible_ = false;
     TColorVector compiledEdgeColor_;

@@ -2,6 +2,7 @@
 #include "platform/files/pak_archive.h"
 #include "src/engine/state.h"
 #include "src/frame/args.h"
+#include "src/frame/call_gate.h"
 #include "src/frame/guard.h"
 #include "torvane.h"
 
@@ -46,6 +47,7 @@ double TV_CALL EngineCreate(void) {
         s.set(s.cadencer, cadencer);
         cadencer->SetScene(scene);
         cadencer->Mode = TGLCadencerMode::cmManual;
+        frame::claimEngineThread();
         return 1.0;
     });
 }
@@ -53,6 +55,7 @@ double TV_CALL EngineCreate(void) {
 double TV_CALL EngineDestroy(void) {
     return guard([] {
         delete &engine::scene();  // the slots drop what it owned
+        frame::releaseEngineThread();
         return 1.0;
     });
 }

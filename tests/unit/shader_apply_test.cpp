@@ -240,6 +240,7 @@ TEST_F(ShaderApply, CelOutlinesAreASecondPass) {
 
 TEST_F(ShaderApply, ProgramsAndTexturesAreGivenBackWithTheirShaders) {
     if (!gl::has(gl::Group::Shaders)) GTEST_SKIP() << "no GLSL";
+    draw();  // the material's own texture is uploaded once and stays with it
     const long programs = gl::liveCount(gl::ObjectKind::Program), textures = gl::liveCount(gl::ObjectKind::Texture);
     auto* cel = new TGLCelShader(owner.get());
     material->SetShader(cel);

@@ -84,7 +84,11 @@ void readMesh(In& in, TMeshModel& out) {
         TMeshMorphTarget& t = m.MorphTargets.emplace_back();
         t.Name = in.str();
         t.Vertices = in.vec3s("a morph target's positions");
+        if (t.Vertices.size() != nv)
+            in.r().error("morph target " + std::to_string(k) + " has " + std::to_string(t.Vertices.size()) +
+                         " positions for " + std::to_string(nv) + " vertices");
         t.Normals = in.vec3s("a morph target's normals");
+        checkPerVertex(in, t.Normals.size(), nv, "morph target normals");
     }
     m.BoneWeights.resize(in.count(4, "the bone weight lists"));
     checkPerVertex(in, m.BoneWeights.size(), nv, "bone weight lists");
@@ -128,6 +132,7 @@ void readGlsm(const std::vector<uint8_t>& bytes, const std::string& fileName, TM
     if (version == 0 || version > glsm::kVersion)
         r.error("mesh file version " + std::to_string(version) + " is not supported (up to " +
                 std::to_string(glsm::kVersion) + ")");
+    const size_t firstMesh = out.MeshObjects.size(), firstLightmap = out.Lightmaps.size();
     for (;;) {
         if (r.atEnd()) r.error("the file ends without its end chunk: it is cut short");
         uint32_t tag = r.u32();
@@ -162,6 +167,16 @@ void readGlsm(const std::vector<uint8_t>& bytes, const std::string& fileName, TM
         }
         // Unknown chunks belong to later versions: their bytes are skipped.
     }
+    // Lightmap chunks may follow the meshes that use them, so the indices
+    // are checked once the whole file is read.
+    const size_t lightmaps = out.Lightmaps.size() - firstLightmap;
+    for (size_t m = firstMesh; m < out.MeshObjects.size(); ++m)
+        for (size_t g = 0; g < out.MeshObjects[m].FaceGroups.size(); ++g) {
+            const int index = out.MeshObjects[m].FaceGroups[g].LightMapIndex;
+            if (index >= 0 && static_cast<size_t>(index) >= lightmaps)
+                r.error("face group " + std::to_string(g) + " of mesh object " + std::to_string(m - firstMesh) +
+                        " uses lightmap " + std::to_string(index) + " of " + std::to_string(lightmaps));
+        }
 }
 
 const bool registered = registerVectorFileFormat({"glsm", "Native mesh", &readGlsm});

@@ -269,7 +269,9 @@ void readPly(const std::vector<uint8_t>& bytes, const std::string& fileName, TMe
                     readers::appendFan(faces->VertexIndices, polygon.data(), polygon.size());
                 }
             }
-        } else {
+        } else if (!e.properties.empty()) {
+            // An element without properties holds nothing to skip, however
+            // many records it claims (its count can exceed any file).
             for (uint64_t i = 0; i < e.count; ++i)
                 for (const Property& p : e.properties) {
                     uint64_t n = p.list ? src.readCount(p.countType, p.type) : 1;

@@ -7,7 +7,10 @@
 #include <X11/Xlib.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/render/gl_loader.h"
 
@@ -25,6 +28,8 @@ struct EglProcess {
     Display* x = nullptr;
     unsigned long visual = 0;
     std::string reason;
+    // Every engine context alive, the root among them, with its surface.
+    std::vector<std::pair<EGLContext, EGLSurface>> live;
 };
 
 EglProcess& egl() {
@@ -121,14 +126,25 @@ bool init() {
         return false;
     }
     p.rootSurface = tinyPbuffer(p);
+    p.live.emplace_back(p.root, p.rootSurface);
     return true;
+}
+
+const std::pair<EGLContext, EGLSurface>* findLive(EGLContext c) {
+    if (c == EGL_NO_CONTEXT) return nullptr;
+    for (const auto& e : egl().live)
+        if (e.first == c) return &e;
+    return nullptr;
 }
 
 class EglContext final : public GLContext {
 public:
-    EglContext(EGLContext c, EGLSurface s, bool window) : ctx_(c), surface_(s), window_(window) {}
+    EglContext(EGLContext c, EGLSurface s, bool window) : ctx_(c), surface_(s), window_(window) {
+        egl().live.emplace_back(c, s);
+    }
     ~EglContext() override {
         EglProcess& p = egl();
+        std::erase_if(p.live, [this](const auto& e) { return e.first == ctx_; });
         if (eglGetCurrentContext() == ctx_) eglMakeCurrent(p.dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (surface_ != EGL_NO_SURFACE) eglDestroySurface(p.dpy, surface_);
         eglDestroyContext(p.dpy, ctx_);
@@ -208,12 +224,38 @@ void releaseCurrent() {
     if (p.dpy != EGL_NO_DISPLAY) eglMakeCurrent(p.dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
+void* currentEngineContext() {
+    EGLContext c = eglGetCurrentContext();
+    return findLive(c) ? c : nullptr;
+}
+
+bool withEngineContext(void* id, void (*run)(void*), void* arg) {
+    const auto* entry = findLive(static_cast<EGLContext>(id));
+    if (!entry) return false;
+    EglProcess& p = egl();
+    const EGLContext prevContext = eglGetCurrentContext();
+    if (prevContext == entry->first) {
+        run(arg);
+        return true;
+    }
+    const EGLDisplay prevDisplay = eglGetCurrentDisplay();
+    const EGLSurface prevDraw = eglGetCurrentSurface(EGL_DRAW), prevRead = eglGetCurrentSurface(EGL_READ);
+    if (!eglMakeCurrent(p.dpy, entry->second, entry->second, entry->first)) return false;
+    if (!gl::loaded()) gl::load();
+    run(arg);
+    if (prevContext == EGL_NO_CONTEXT)
+        eglMakeCurrent(p.dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    else
+        eglMakeCurrent(prevDisplay, prevDraw, prevRead, prevContext);
+    return true;
+}
+
 }  // namespace tv::os
 
 namespace tv::gl {
 
 bool ensureContext() {
-    if (eglGetCurrentContext() != EGL_NO_CONTEXT) {
+    if (os::findLive(eglGetCurrentContext())) {
         if (!loaded()) load();
         return true;
     }

@@ -2,7 +2,10 @@
 // (WGL has no context without a device context); all share with one root.
 #include "platform/os/gl_context.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/render/gl.h"
 
@@ -17,6 +20,8 @@ struct WglProcess {
     HDC rootDc = nullptr;
     HGLRC root = nullptr;
     std::string reason;
+    // Every engine context alive, the root among them, with its device context.
+    std::vector<std::pair<HGLRC, HDC>> live;
 };
 
 WglProcess& wgl() {
@@ -79,14 +84,25 @@ bool init() {
         p.reason = "OpenGL is not available: the OpenGL context could not be created";
         return false;
     }
+    p.live.emplace_back(p.root, p.rootDc);
     return true;
+}
+
+const std::pair<HGLRC, HDC>* findLive(HGLRC c) {
+    if (!c) return nullptr;
+    for (const auto& e : wgl().live)
+        if (e.first == c) return &e;
+    return nullptr;
 }
 
 class WglContext final : public GLContext {
 public:
     WglContext(HWND ownWindow, HWND window, HDC dc, HGLRC rc, bool isWindow)
-        : ownWindow_(ownWindow), window_(window), dc_(dc), rc_(rc), isWindow_(isWindow) {}
+        : ownWindow_(ownWindow), window_(window), dc_(dc), rc_(rc), isWindow_(isWindow) {
+        wgl().live.emplace_back(rc, dc);
+    }
     ~WglContext() override {
+        std::erase_if(wgl().live, [this](const auto& e) { return e.first == rc_; });
         if (wglGetCurrentContext() == rc_) wglMakeCurrent(nullptr, nullptr);
         wglDeleteContext(rc_);
         ReleaseDC(window_, dc_);
@@ -171,12 +187,33 @@ unsigned long nativeVisualId() { return 0; }
 
 void releaseCurrent() { wglMakeCurrent(nullptr, nullptr); }
 
+void* currentEngineContext() {
+    HGLRC c = wglGetCurrentContext();
+    return findLive(c) ? c : nullptr;
+}
+
+bool withEngineContext(void* id, void (*run)(void*), void* arg) {
+    const auto* entry = findLive(static_cast<HGLRC>(id));
+    if (!entry) return false;
+    const HGLRC prevContext = wglGetCurrentContext();
+    if (prevContext == entry->first) {
+        run(arg);
+        return true;
+    }
+    const HDC prevDc = wglGetCurrentDC();
+    if (!wglMakeCurrent(entry->second, entry->first)) return false;
+    if (!gl::loaded()) gl::load();
+    run(arg);
+    wglMakeCurrent(prevContext ? prevDc : nullptr, prevContext);
+    return true;
+}
+
 }  // namespace tv::os
 
 namespace tv::gl {
 
 bool ensureContext() {
-    if (wglGetCurrentContext() != nullptr) {
+    if (os::findLive(wglGetCurrentContext())) {
         if (!loaded()) load();
         return true;
     }

@@ -117,20 +117,14 @@ struct PackedVertex {
 TGeometryBuffers::~TGeometryBuffers() { release(); }
 
 void TGeometryBuffers::release() {
-    const GLuint names[2] = {vertexBuffer_, indexBuffer_};
-    // Names exist only where buffers worked; the entry points need some
-    // engine context current (any: they share names), so take the share
-    // root when none is.
-    if ((names[0] || names[1]) && gl::ensureContext() && gl::has(gl::Group::Buffers)) gl::DeleteBuffers(2, names);
-    vertexBuffer_ = indexBuffer_ = 0;
+    vertexBuffer_.reset();
+    indexBuffer_.reset();
     indexCount_ = 0;
     stale_ = true;
 }
 
 bool TGeometryBuffers::upload(const TPrimitiveGeometry& g) {
-    if (!vertexBuffer_) gl::GenBuffers(1, &vertexBuffer_);
-    if (!indexBuffer_) gl::GenBuffers(1, &indexBuffer_);
-    if (!vertexBuffer_ || !indexBuffer_) {
+    if (!vertexBuffer_.create() || !indexBuffer_.create()) {
         release();
         return false;
     }
@@ -144,10 +138,10 @@ bool TGeometryBuffers::upload(const TPrimitiveGeometry& g) {
     GLint oldArray = 0, oldIndex = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &oldArray);
     glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &oldIndex);
-    gl::BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_.name());
     gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(PackedVertex)), packed.data(),
                    GL_STATIC_DRAW);
-    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_.name());
     // Small meshes (nearly all) take half the index memory.
     if (g.vertices.size() <= 65536) {
         std::vector<uint16_t> small(g.indices.begin(), g.indices.end());
@@ -176,8 +170,8 @@ void TGeometryBuffers::draw(const TPrimitiveGeometry& g, bool arraysReady) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     }
     if (buffered) {
-        gl::BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+        gl::BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_.name());
+        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_.name());
         const auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
         glVertexPointer(3, GL_FLOAT, sizeof(PackedVertex), at(offsetof(PackedVertex, p)));
         glNormalPointer(GL_FLOAT, sizeof(PackedVertex), at(offsetof(PackedVertex, n)));

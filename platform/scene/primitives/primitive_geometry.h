@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/vector_math.h"
+#include "platform/render/gl_object.h"
 
 namespace tv {
 
@@ -88,7 +89,7 @@ void drawGeometry(const TPrimitiveGeometry& g);
 class TGeometryBuffers {
 public:
     TGeometryBuffers() = default;
-    ~TGeometryBuffers();  // frees through whatever context is current (none: nothing)
+    ~TGeometryBuffers();
     TGeometryBuffers(const TGeometryBuffers&) = delete;
     TGeometryBuffers& operator=(const TGeometryBuffers&) = delete;
 
@@ -103,7 +104,7 @@ private:
     bool upload(const TPrimitiveGeometry& g);
     void release();
 
-    unsigned vertexBuffer_ = 0, indexBuffer_ = 0;
+    gl::Buffer vertexBuffer_, indexBuffer_;
     unsigned indexType_ = 0;  // GL_UNSIGNED_SHORT or GL_UNSIGNED_INT
     int indexCount_ = 0;
     bool stale_ = true;
