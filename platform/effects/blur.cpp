@@ -4,6 +4,7 @@
 
 #include "platform/render/gl.h"
 #include "platform/render/render_context.h"
+#include "platform/render/render_stats.h"
 #include "platform/render/scene_viewer.h"
 #include "platform/scene/camera.h"
 #include "platform/scene/scene.h"
@@ -105,6 +106,7 @@ void TGLBlur::BuildList(TGLRenderContextInfo& rci) {
     glLoadIdentity();
     // Captures are copied from the framebuffer, bottom row first.
     glBegin(GL_QUADS);
+    countDraw(GL_QUADS, 4);
     glTexCoord2f(0, 1);
     glVertex2f(l, t);
     glTexCoord2f(0, 0);

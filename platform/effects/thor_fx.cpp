@@ -6,6 +6,7 @@
 #include "platform/core/error.h"
 #include "platform/render/gl.h"
 #include "platform/render/projection.h"
+#include "platform/render/render_stats.h"
 #include "platform/scene/base_scene_object.h"
 #include "platform/scene/scene.h"
 
@@ -191,6 +192,7 @@ void TGLBThorFX::Render(TGLRenderContextInfo& rci, const TMatrix& modelView) {
         glColor4f(m->CoreColor.x, m->CoreColor.y, m->CoreColor.z, m->CoreColor.w);
         glVertexPointer(3, GL_FLOAT, sizeof(TAffineVector), pts);
         glDrawArrays(GL_LINE_STRIP, 0, n);
+        countDraw(GL_LINE_STRIP, uint64_t(n));
     }
     TMatrix inverse;
     if (m->Glow && invertMatrix(modelView, inverse)) {
@@ -232,6 +234,7 @@ void TGLBThorFX::Render(TGLRenderContextInfo& rci, const TMatrix& modelView) {
             glVertexPointer(3, GL_FLOAT, 0, vertices_.data());
             glColorPointer(4, GL_FLOAT, 0, colours_.data());
             glDrawArrays(GL_TRIANGLES, 0, count * kPerPoint);
+            countDraw(GL_TRIANGLES, uint64_t(count) * kPerPoint);
         }
     }
     if (gl::has(gl::Group::Buffers)) gl::BindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));

@@ -4,6 +4,7 @@
 
 #include "platform/render/gl.h"
 #include "platform/render/render_context.h"
+#include "platform/render/render_stats.h"
 
 namespace tv {
 
@@ -63,6 +64,7 @@ void TGLBitmapTextBase::drawQuads(TGLRenderContextInfo& rci, bool cullBack) {
         glEnableClientState(GL_VERTEX_ARRAY);
         glVertexPointer(2, GL_FLOAT, 0, positions_.data());
         glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(positions_.size() / 2));
+        countDraw(GL_QUADS, positions_.size() / 2);
         glPopClientAttrib();
         return;
     }
@@ -80,6 +82,7 @@ void TGLBitmapTextBase::drawQuads(TGLRenderContextInfo& rci, bool cullBack) {
         glVertexPointer(2, GL_FLOAT, 0, positions_.data());
         glTexCoordPointer(2, GL_FLOAT, 0, texCoords_.data());
         glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(positions_.size() / 2));
+        countDraw(GL_QUADS, positions_.size() / 2);
         glPopClientAttrib();
     }
     glPopAttrib();

@@ -8,6 +8,7 @@
 #include "platform/fonts/font_face_internal.h"
 #include "platform/render/gl.h"
 #include "platform/render/render_context.h"
+#include "platform/render/render_stats.h"
 
 #include FT_OUTLINE_H
 
@@ -312,6 +313,7 @@ void TGLSpaceText::BuildList(TGLRenderContextInfo&) {
     glVertexPointer(3, GL_FLOAT, 0, m.positions.data());
     glNormalPointer(GL_FLOAT, 0, m.normals.data());
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m.positions.size() / 3));
+    countDraw(GL_TRIANGLES, m.positions.size() / 3);
     glPopClientAttrib();
 }
 

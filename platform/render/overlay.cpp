@@ -4,6 +4,7 @@
 
 #include "platform/render/gl.h"
 #include "platform/render/render_context.h"
+#include "platform/render/render_stats.h"
 
 namespace tv {
 
@@ -42,6 +43,7 @@ void TQuadBatch::draw() const {
         }
     }
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, indices.data());
+    countDraw(GL_TRIANGLES, quads * 6);
     glPopClientAttrib();
 }
 

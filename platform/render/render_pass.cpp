@@ -171,6 +171,11 @@ struct Pass {
     const void* batchKey = nullptr;
     TGLMaterial* batchMaterial = nullptr;
     TGLBatchedDrawing* batchFirst = nullptr;
+    // For the figures: the objects in the open run, the calls its flushes
+    // made (those are not the object being drawn when they happen), and
+    // whether drawCounted is timing.
+    uint64_t batchMembers = 0, flushedCalls = 0;
+    bool timing = false;
 
     // The largest scale the model-view applies, for the bounding radius.
     static float maxScale(const TMatrix& m) {
@@ -206,6 +211,8 @@ struct Pass {
     void endBatch() {
         if (!batchKey) return;
         batchKey = nullptr;
+        const auto start = TStatsClock::now();
+        const uint64_t calls = stats ? stats->draws.drawCalls : 0;
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         do {
@@ -214,6 +221,15 @@ struct Pass {
             glPopAttrib();
         } while (unApplyMaterial(*batchMaterial, rci));
         batch.clear();
+        if (stats) {
+            // Every object of the run is drawn by its calls, whichever object
+            // or the end of the walk closed it.
+            const uint64_t made = stats->draws.drawCalls - calls;
+            flushedCalls += made;
+            if (made) stats->objectsDrawn += batchMembers;
+            if (!timing) stats->drawMs += millisecondsSince(start);
+        }
+        batchMembers = 0;
     }
     void endRuns() {
         endBatch();
@@ -235,6 +251,7 @@ struct Pass {
                         batchFirst = batched;
                     }
                     batched->AppendToBatch(batch, mv);
+                    ++batchMembers;
                     return;
                 }
         endBatch();
@@ -268,17 +285,22 @@ struct Pass {
         endRuns();
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(mv.data());
+        if (!stats) return fx.Render(rci, mv);
+        const auto start = TStatsClock::now();
         fx.Render(rci, mv);
+        stats->drawMs += millisecondsSince(start);
     }
 
     // drawOne, timed and counted into the frame's figures when they are kept.
     void drawCounted(TGLBaseSceneObject& obj, TGLCustomSceneObject* custom, const TMatrix& mv) {
         if (!stats) return drawOne(obj, custom, mv);
         const auto start = TStatsClock::now();
-        const uint64_t calls = stats->draws.drawCalls;
+        const uint64_t calls = stats->draws.drawCalls, flushed = flushedCalls;
+        timing = true;
         drawOne(obj, custom, mv);
+        timing = false;
         stats->drawMs += millisecondsSince(start);
-        if (stats->draws.drawCalls != calls) ++stats->objectsDrawn;
+        if (stats->draws.drawCalls - calls != flushedCalls - flushed) ++stats->objectsDrawn;
     }
 
     void draw(TGLBaseSceneObject& obj, TGLCustomSceneObject* custom, const TMatrix& parentMv) {

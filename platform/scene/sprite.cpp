@@ -4,6 +4,7 @@
 
 #include "platform/render/gl.h"
 #include "platform/render/render_context.h"
+#include "platform/render/render_stats.h"
 
 namespace tv {
 
@@ -84,6 +85,7 @@ void TGLSprite::BuildList(TGLRenderContextInfo&) {
     glLoadIdentity();
     if (NoZWrite) glDepthMask(GL_FALSE);
     glBegin(GL_QUADS);
+    countDraw(GL_QUADS, 4);
     glNormal3f(0, 0, 1);
     for (int i = 0; i < 4; ++i) {
         glTexCoord2f(s[i], t[i]);

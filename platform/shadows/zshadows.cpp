@@ -8,6 +8,7 @@
 #include "platform/render/gl.h"
 #include "platform/render/projection.h"
 #include "platform/render/render_context.h"
+#include "platform/render/render_stats.h"
 #include "platform/shadows/shadow_layer.h"
 
 namespace tv {
@@ -164,6 +165,7 @@ void TGLZShadows::drawLayer(const TGLRenderContextInfo& rci) {
     const float su = 1.0f / static_cast<float>(texWidth_), sv = 1.0f / static_cast<float>(texHeight_);
     constexpr int kBand = 8;
     glBegin(GL_QUADS);
+    countDraw(GL_QUADS, 0);  // one call; its quads count as they are made
     for (int b0 = 0; b0 < height_; b0 += kBand) {
         const int b1 = std::min(b0 + kBand, height_);
         int lo = width_, hi = -1;
@@ -188,6 +190,7 @@ void TGLZShadows::drawLayer(const TGLRenderContextInfo& rci) {
         glVertex2f(px + x1, py + y1);
         glTexCoord2f(x1 * su, y0 * sv);
         glVertex2f(px + x1, py + y0);
+        countDrawCounts({2, 0});
     }
     glEnd();
     glPopMatrix();

@@ -11,6 +11,7 @@
 #include "platform/render/projection.h"
 #include "platform/render/render_context.h"
 #include "platform/render/render_pass.h"
+#include "platform/render/render_stats.h"
 #include "platform/terrain/terrain_lod.h"
 
 namespace tv {
@@ -53,6 +54,7 @@ struct TGLTerrainRenderer::Tile {
     // The compiled full-resolution drawing and what it was compiled for.
     gl::List list;
     int listTriangles = 0;
+    TDrawCounts listCounts;  // what one call of the list sends
     int listStyle = -1, listPrecision = 0;
     uint64_t listVersion = 0;
     // Occlusion: the last test's query, whether its answer is still due,
@@ -290,11 +292,13 @@ void TGLTerrainRenderer::compileFullTile(Tile& t, const TTerrainLod& lod, const 
     const float texScale = mesh_->texScale;
     const THeightData& d = *t.data;
     glNewList(t.list.create(), GL_COMPILE);
+    TDrawCountScope recording(&(t.listCounts = {}));
     if (qualityStyle_ == TTerrainHighResStyle::hrsFullGeometry) {
         // Columns of strips; each square splits along its (1, 0)-(0, 1)
         // diagonal, the same triangles the height query interpolates in.
         for (int x = 0; x < size; ++x) {
             glBegin(GL_TRIANGLE_STRIP);
+            countDraw(GL_TRIANGLE_STRIP, 2 * uint64_t(size + 1));
             for (int y = 0; y <= size; ++y)
                 for (int k = 0; k < 2; ++k) {
                     const int64_t gx = t.x + x + k, gy = t.y + y;
@@ -311,6 +315,7 @@ void TGLTerrainRenderer::compileFullTile(Tile& t, const TTerrainLod& lod, const 
         m.texScale = texScale;
         tesselate(t, lod, fixed, size, m);
         glBegin(GL_TRIANGLES);
+        countDraw(GL_TRIANGLES, m.indices.size());
         for (uint32_t i : m.indices) {
             const float* v = &m.vertices[size_t(i) * kVertexFloats];
             glTexCoord2f(v[0], v[1]);
@@ -352,13 +357,17 @@ bool TGLTerrainRenderer::replayLastFrame(const FrameKey& key) {
     // Every tile it drew is held and compiled still: nothing is fetched,
     // tesselated, released or uploaded.
     for (const auto& [k, t] : tiles_) t->drawnFrame = frame_;
-    for (Tile* t : cachedFull_) glCallList(t->list.name());
+    for (Tile* t : cachedFull_) {
+        glCallList(t->list.name());
+        countDrawCounts(t->listCounts);
+    }
     if (bufferIndices_ > 0) {
         glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
         gl::BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_.name());
         gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_.name());
         glInterleavedArrays(GL_T2F_N3F_V3F, 0, nullptr);
         glDrawElements(GL_TRIANGLES, bufferIndices_, GL_UNSIGNED_INT, nullptr);
+        countDraw(GL_TRIANGLES, uint64_t(bufferIndices_));
         gl::BindBuffer(GL_ARRAY_BUFFER, 0);
         gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glPopClientAttrib();
@@ -526,6 +535,7 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
             (tesselatedHighRes && t.listPrecision != clodPrecision_))
             compileFullTile(t, *lod, fixedCrit, size);
         glCallList(t.list.name());
+        countDrawCounts(t.listCounts);
         stats_.fullTriangles += t.listTriangles;
         if (RecordTriangles) recordFullTile(t, *lod, fixedCrit, size);
     }
@@ -619,6 +629,7 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
             glInterleavedArrays(GL_T2F_N3F_V3F, 0, nullptr);
             bufferIndices_ = GLsizei(m.indices.size());
             glDrawElements(GL_TRIANGLES, bufferIndices_, GL_UNSIGNED_INT, nullptr);
+            countDraw(GL_TRIANGLES, uint64_t(bufferIndices_));
             gl::BindBuffer(GL_ARRAY_BUFFER, 0);
             gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
             glPopClientAttrib();
@@ -638,12 +649,14 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
                              m.indices.begin() + std::ptrdiff_t(range.first + range.count));
             }
             if (!batch.empty()) glDrawElements(GL_TRIANGLES, GLsizei(batch.size()), GL_UNSIGNED_INT, batch.data());
+            if (!batch.empty()) countDraw(GL_TRIANGLES, batch.size());
             stats_.lodTriangles += int(batch.size() / 3);
             for (const auto& range : m.ranges) {
                 Tile& t = *range.tile;
                 if (!t.tested) continue;
                 gl::BeginQuery(GL_SAMPLES_PASSED, t.query.create());
                 glDrawElements(GL_TRIANGLES, GLsizei(range.count), GL_UNSIGNED_INT, m.indices.data() + range.first);
+                countDraw(GL_TRIANGLES, range.count);
                 gl::EndQuery(GL_SAMPLES_PASSED);
                 t.queryPending = true;
                 t.lastTest = frame_;

@@ -2,9 +2,16 @@
 // culled and cost, read back as a host profiling its scene would.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include <unistd.h>
+
+#include "tests/support/bmp_writer.h"
 #include "tests/support/host_window.h"
 #include "torvane.h"
 
@@ -28,6 +35,9 @@ class FrameStats : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!host.ok()) GTEST_SKIP() << "no X display";
+        start();
+    }
+    void start() {
         ASSERT_EQ(EngineCreate(), 1.0);
         viewer = ViewerCreate(0, 0, W, H, host.handle());
         ASSERT_NE(viewer, 0.0) << lastError();
@@ -92,6 +102,167 @@ TEST_F(FrameStats, AnAmalgamatedGroupCountsItsListOnEveryFrame) {
         render();
         EXPECT_EQ(counts(), (Counts{24, 3, 1, 0})) << "frame " << frame;
     }
+}
+
+// Every kind of object and every drawing path reports what it sends: one
+// scene of each kind, two frames (the second replays what the first
+// compiled or uploaded), the figures against what that kind must draw.
+TEST_F(FrameStats, EveryKindOfDrawingCountsWhatItSends) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("torvane_stats_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string map = (dir / "map.bmp").string(), glyphs = (dir / "font.bmp").string();
+    // 32 x 32 samples: four tiles of 16, rough enough for every level of detail.
+    tv::test::writeFile(map, tv::test::greyBmp(32, 32, [](int x, int y) {
+                            return uint8_t(128 + 40 * std::sin(x * 0.7) * std::cos(y * 0.5));
+                        }));
+    tv::test::writeBmp(glyphs, 256, 96, [](int x, int y) {
+        const bool ink = x % 16 > 1 && x % 16 < 14 && y % 16 > 1 && y % 16 < 14;
+        return ink ? tv::test::Rgb8{255, 255, 255} : tv::test::Rgb8{0, 0, 0};
+    });
+    double terrain = 0;
+    auto terrainAbove = [&](double quality, double style) {
+        ASSERT_EQ(CameraSetViewDepth(camera, 5000), 1.0);
+        ASSERT_EQ(ObjectSetPosition(camera, 16, 16, 200), 1.0);
+        const double hds = BmpHDSCreate(map.c_str());
+        ASSERT_NE(hds, 0.0) << lastError();
+        ASSERT_EQ(BmpHDSSetInfiniteWarp(hds, 0), 1.0);
+        terrain = TerrainCreate(0);
+        ASSERT_EQ(TerrainSetHeightData(terrain, hds), 1.0);
+        ASSERT_EQ(TerrainSetTileSize(terrain, 16), 1.0);
+        ASSERT_EQ(TerrainSetQualityDistance(terrain, quality), 1.0);
+        ASSERT_EQ(TerrainSetQualityStyle(terrain, style), 1.0);
+    };
+    // The frame's triangles are the terrain's own count.
+    auto terrainCounts = [&](double calls) {
+        return Counts{TerrainGetLastTriCount(terrain), calls, 1, 0};
+    };
+    auto bitmapFont = [&] {
+        const double font = BmpfontCreate(16, 16, 1, 1, 0, 0, 32, 127);
+        EXPECT_EQ(BmpfontLoad(font, glyphs.c_str()), 1.0) << lastError();
+        return font;
+    };
+    auto library = [&] {
+        ASSERT_EQ(MaterialLibraryActivate(MaterialLibraryCreate()), 1.0);
+        ASSERT_EQ(MaterialCreate("m", ""), 1.0) << lastError();
+    };
+    struct Kind {
+        const char* name;
+        std::function<void()> build;
+        std::function<Counts(int frame)> expected;
+    };
+    const std::vector<Kind> kinds = {
+        {"terrain, every sample: four compiled tiles of 16 strips",
+         [&] { terrainAbove(1e6, 0); },
+         [&](int) {
+             EXPECT_EQ(TerrainGetLastTriCount(terrain), 2 * 32 * 32);
+             return terrainCounts(4 * 16);
+         }},
+        {"terrain, tesselated full-resolution tiles: one list call each",
+         [&] { terrainAbove(1e6, 1); },
+         [&](int) {
+             EXPECT_GT(TerrainGetLastTriCount(terrain), 0);
+             EXPECT_LT(TerrainGetLastTriCount(terrain), 2 * 32 * 32);
+             return terrainCounts(4);
+         }},
+        {"terrain, level of detail: one buffered call",
+         [&] { terrainAbove(0, 0); },
+         [&](int) {
+             EXPECT_GT(TerrainGetLastTriCount(terrain), 0);
+             return terrainCounts(1);
+         }},
+        {"terrain, occlusion: each tested tile in its query, then one call",
+         [&] {
+             terrainAbove(0, 0);
+             ASSERT_EQ(TerrainSetOcclusionFrameSkip(terrain, 1000), 1.0);
+         },
+         [&](int frame) {
+             EXPECT_GT(TerrainGetLastTriCount(terrain), 0);
+             return terrainCounts(frame == 0 ? 4 : 1);
+         }},
+        {"sprites drawn alone",
+         [&] {
+             for (double x : {-2.0, 2.0}) {
+                 const double s = SpriteCreate("", 1, 1, 0);
+                 ASSERT_EQ(SpriteNoZWrite(s, 1), 1.0);
+                 ASSERT_EQ(ObjectSetPosition(s, x, 0, 0), 1.0);
+             }
+         },
+         [](int) { return Counts{4, 2, 2, 0}; }},
+        {"sprites of one library material: one batch",
+         [&] {
+             library();
+             for (double x : {-2.0, 0.0, 2.0}) ASSERT_EQ(ObjectSetPosition(SpriteCreate("m", 1, 1, 0), x, 0, 0), 1.0);
+         },
+         [](int) { return Counts{6, 1, 3, 0}; }},
+        {"HUD sprites: one batch over the scene",
+         [&] {
+             library();
+             for (double x : {20.0, 60.0}) ASSERT_EQ(ObjectSetPosition(HUDSpriteCreate("m", 16, 16, 0), x, 20, 0), 1.0);
+         },
+         [](int) { return Counts{4, 1, 2, 0}; }},
+        {"HUD texts of one font: one batch of their letters",
+         [&] {
+             const double font = bitmapFont();
+             ASSERT_NE(HUDTextCreate(font, "AB", 0), 0.0) << lastError();
+             ASSERT_NE(HUDTextCreate(font, "C", 0), 0.0) << lastError();
+         },
+         [](int) { return Counts{6, 1, 2, 0}; }},
+        {"flat text: a quad a letter",
+         [&] { ASSERT_NE(FlatTextCreate(bitmapFont(), "AB C", 0), 0.0) << lastError(); },
+         [](int) { return Counts{6, 1, 1, 0}; }},
+        {"space text: a plain letter as a box",
+         [&] {
+             const double font = WindowsBitmapfontCreate("Arial", -20, 32, 125);
+             ASSERT_NE(SpaceTextCreate(font, "l", 0.5, 0), 0.0) << lastError();
+         },
+         [](int) { return Counts{12, 1, 1, 0}; }},
+        {"shadow layer: a quad for each band of rows in shadow",
+         [&] {
+             const double caster = MemoryViewerCreate(64, 64);
+             const double casterCamera = CameraCreate(0);
+             ASSERT_EQ(ObjectSetPosition(casterCamera, 0, 10, 0), 1.0);
+             ASSERT_EQ(MemoryViewerSetCamera(caster, casterCamera), 1.0);
+             const double shadows = ZShadowsCreate(viewer, caster, W, H);
+             ASSERT_NE(shadows, 0.0) << lastError();
+             ASSERT_EQ(ZShadowsSetSkyShadow(shadows, 1), 1.0);  // an empty view: every row in shadow
+             ASSERT_EQ(ZShadowsSetColor(shadows, 0, 1), 1.0);
+             ASSERT_EQ(ZShadowsCast(shadows), 1.0) << lastError();
+         },
+         [](int) { return Counts{2 * ((H + 7) / 8), 1, 1, 0}; }},
+        {"lightning: the core line, then eight glow triangles a point",
+         [&] {
+             const double manager = ThorFXManagerCreate();
+             ASSERT_EQ(ThorFXSetMaxParticles(manager, 10), 1.0);
+             ASSERT_EQ(ThorFXEnableCore(manager, 1), 1.0);
+             ASSERT_EQ(ThorFXEnableGlow(manager, 1), 1.0);
+             ASSERT_EQ(ObjectSetEffect(DummycubeCreate(0), ThorFXCreate(manager)), 1.0) << lastError();
+             ASSERT_EQ(Update(0), 1.0);
+         },
+         // The carrier draws nothing itself: the effect is not an object drawn.
+         [](int) { return Counts{10 * 8, 2, 0, 0}; }},
+        {"blur: one quad over the view",
+         [&] { ASSERT_NE(BlurCreate(0), 0.0) << lastError(); },
+         [](int) { return Counts{2, 1, 1, 0}; }},
+        {"cel outlines: the second pass draws the cube again",
+         [&] {
+             library();
+             ASSERT_EQ(MaterialSetShader("m", CelShaderCreate()), 1.0) << lastError();
+             ASSERT_EQ(ObjectSetMaterial(CubeCreate(1, 1, 1, 0), "m"), 1.0);
+         },
+         [](int) { return Counts{24, 2, 1, 0}; }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        EngineDestroy();
+        start();
+        kind.build();
+        for (int frame = 0; frame < 2; ++frame) {
+            render();
+            EXPECT_EQ(counts(), kind.expected(frame)) << "frame " << frame;
+        }
+    }
+    fs::remove_all(dir);
 }
 
 TEST_F(FrameStats, PicturesAndPicksLeaveTheLastFrameAlone) {

@@ -32,6 +32,16 @@ int main() {
               walk(viewer) + draw(viewer) + present(viewer) > 0,
           "the frame's times");
     check(call<R0>("TrisRendered")() == 1, "TrisRendered keeps its constant result");
+    // Sprites of one library material go to the driver as one batch, and
+    // each of them is an object drawn.
+    using RSprite = double(__stdcall*)(const char*, double, double, double);
+    call<R1>("MaterialLibraryActivate")(call<R0>("MaterialLibraryCreate")());
+    check(call<RText2>("MaterialCreate")("m", "") == 1, "MaterialCreate: " + lastError());
+    for (double x : {-2.0, 0.0, 2.0}) call<R4>("ObjectSetPosition")(call<RSprite>("SpriteCreate")("m", 1, 1, 0), x, 0, 0);
+    check(call<R1>("ViewerRender")(viewer) == 1, "ViewerRender: " + lastError());
+    check(triangles(viewer) == 24 + 6 && calls(viewer) == 2 + 1 && drawn(viewer) == 2 + 3,
+          "the cubes and one batch of three sprites: " + std::to_string(triangles(viewer)) + ", " +
+              std::to_string(calls(viewer)) + ", " + std::to_string(drawn(viewer)));
     check(triangles(12345) == 0 && !lastError().empty(), "a bad handle fails with a message: " + lastError());
 
     call<R0>("EngineDestroy")();
