@@ -9,6 +9,7 @@
 #include "platform/meshes/animation_controler.h"
 #include "platform/meshes/freeform.h"
 #include "platform/meshes/vector_file.h"
+#include "platform/render/render_stats.h"
 #include "platform/render/gl_loader.h"
 #include "platform/render/render_context.h"
 
@@ -705,6 +706,7 @@ void TGLActor::drawSkeleton() const {
         glVertex3f(boneGlobal_[i][3].x, boneGlobal_[i][3].y, boneGlobal_[i][3].z);
     }
     glEnd();
+    countDraw(GL_POINTS, bones.size());
     glBegin(GL_LINES);
     for (size_t i = 0; i < bones.size(); ++i) {
         const int p = bones[i].ParentIndex;
@@ -716,6 +718,7 @@ void TGLActor::drawSkeleton() const {
         glVertex3f(q[3].x, q[3].y, q[3].z);
     }
     glEnd();
+    countDraw(GL_LINES, 0);  // lines make no triangles; the call counts
     glPopAttrib();
 }
 
@@ -827,9 +830,13 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
         switch (m.Mode) {
             case TMeshObjectMode::momTriangles:
                 glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(n / 3 * 3));
+                countDraw(GL_TRIANGLES, n / 3 * 3);
                 break;
             case TMeshObjectMode::momTriangleStrip:
-                if (n >= 3) glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(n));
+                if (n >= 3) {
+                    glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(n));
+                    countDraw(GL_TRIANGLE_STRIP, n);
+                }
                 break;
             case TMeshObjectMode::momFaceGroups:
                 for (size_t g = 0; g < m.FaceGroups.size(); ++g) {
@@ -857,6 +864,7 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
                         }
                         glDrawElements(glModeOf(fg.Mode), static_cast<GLsizei>(fg.VertexIndices.size()), GL_UNSIGNED_INT,
                                        fg.VertexIndices.data());
+                        countDraw(glModeOf(fg.Mode), fg.VertexIndices.size());
                         if (gpu) ++shaderDraws_;
                         if (gpu) {
                             actor_gpu::end(*morphProgram_);

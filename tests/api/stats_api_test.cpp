@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "tests/support/actor_fixtures.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/support/host_window.h"
 #include "torvane.h"
@@ -243,6 +244,13 @@ TEST_F(FrameStats, EveryKindOfDrawingCountsWhatItSends) {
          [](int) { return Counts{10 * 8, 2, 0, 0}; }},
         {"blur: one quad over the view",
          [&] { ASSERT_NE(BlurCreate(0), 0.0) << lastError(); },
+         [](int) { return Counts{2, 1, 1, 0}; }},
+        {"morph actor: its square's two triangles in one call",
+         [&] {
+             const std::string file = (dir / "square.md2").string();
+             tv::test::writeFile(file, tvtest::md2Square({{"stand1", 0, 0, 1}, {"stand2", 0.5f, 0, 1}}));
+             ASSERT_NE(ActorCreate(file.c_str(), 0, 0), 0.0) << lastError();
+         },
          [](int) { return Counts{2, 1, 1, 0}; }},
         {"cel outlines: the second pass draws the cube again",
          [&] {
