@@ -1,5 +1,6 @@
 // Animation blenders, MD3 tag lists and Quake 3 animation sets for actors.
 #include <memory>
+#include <vector>
 
 #include "platform/meshes/actor.h"
 #include "platform/meshes/animation_controler.h"
@@ -40,14 +41,28 @@ double TV_CALL AnimationBlenderSetRatio(double blender, double ratio) {
     });
 }
 
+namespace {
+
+// Tag lists belong to no component: a handle to one stays good for the life
+// of the process, across EngineDestroy. The process keeps them here, so they
+// stay reachable until it ends (the list itself is never destroyed, because
+// freeing them during static destruction would reach a registry that may be
+// gone already).
+std::vector<std::unique_ptr<TMD3TagList>>& processTagLists() {
+    static auto* lists = new std::vector<std::unique_ptr<TMD3TagList>>();
+    return *lists;
+}
+
+}  // namespace
+
 double TV_CALL TagListCreate(const char* fileName) {
     return guard([&] {
         std::string name = frame::textIn(fileName);
-        // Never freed once handed out: a tag list's handle stays good for
-        // the life of the process. One that fails to load is never handed out.
+        // One that fails to load is never handed out, and freed at once.
         auto list = std::make_unique<TMD3TagList>();
         list->LoadFromFile(name);
-        return frame::handleOf(list.release());
+        processTagLists().push_back(std::move(list));
+        return frame::handleOf(processTagLists().back().get());
     });
 }
 
