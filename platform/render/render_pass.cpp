@@ -6,6 +6,7 @@
 #include <limits>
 #include <typeinfo>
 
+#include "platform/render/batch.h"
 #include "platform/render/gl.h"
 #include "platform/render/material_state.h"
 #include "platform/scene/custom_scene_object.h"
@@ -57,6 +58,11 @@ TGLSceneObject* asStockSolid(TGLBaseSceneObject& obj) {
     return cache(obj);
 }
 
+TBatchable* asBatchable(TGLBaseSceneObject& obj) {
+    static CastCache<TBatchable> cache;
+    return cache(obj);
+}
+
 bool isBlended(const TGLCustomSceneObject* custom) {
     if (!custom) return false;
     switch (effectiveMaterial(custom->Material).BlendingMode) {
@@ -104,6 +110,37 @@ private:
     std::vector<TGLBaseSceneObject*>* list_;
 };
 
+// Batches waiting to be drawn, one per pass in progress, kept from frame to
+// frame like the scratch lists.
+struct BatchPool {
+    std::deque<TInstanceBatch> batches;
+    size_t inUse = 0;
+};
+BatchPool& batchPool() {
+    static BatchPool p;
+    return p;
+}
+
+class PooledBatch {
+public:
+    PooledBatch() : p_(batchPool()) {
+        if (p_.inUse == p_.batches.size()) p_.batches.emplace_back();
+        batch_ = &p_.batches[p_.inUse++];
+        batch_->clear();
+    }
+    ~PooledBatch() {
+        batch_->clear();
+        --p_.inUse;
+    }
+    PooledBatch(const PooledBatch&) = delete;
+    PooledBatch& operator=(const PooledBatch&) = delete;
+    TInstanceBatch* operator->() { return batch_; }
+
+private:
+    BatchPool& p_;
+    TInstanceBatch* batch_;
+};
+
 struct Pass {
     TGLRenderContextInfo& rci;
     TGLObjectsSorting sorting;
@@ -117,6 +154,9 @@ struct Pass {
     TMatrix pickProjection;
     bool batchMaterials;
     TMaterialStateRun run;
+    // Consecutive stock solids of one shape and material, drawn together
+    // when something else is to be drawn (or the pass ends).
+    PooledBatch batch{};
 
     // The largest scale the model-view applies, for the bounding radius.
     static float maxScale(const TMatrix& m) {
@@ -149,7 +189,23 @@ struct Pass {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         rci.geometryArraysReady = true;
     }
+    void flushBatch() {
+        if (batch->empty()) return;
+        run.apply(batch->material());
+        beginArrays();
+        glMatrixMode(GL_MODELVIEW);
+        if (!batch->drawInstanced()) {
+            const auto& objects = batch->objects();
+            const auto& modelViews = batch->modelViews();
+            for (size_t i = 0; i < objects.size(); ++i) {
+                glLoadMatrixf(modelViews[i].data());
+                objects[i]->BuildList(rci);
+            }
+        }
+        batch->clear();
+    }
     void endRuns() {
+        flushBatch();
         run.end();
         if (!rci.geometryArraysReady) return;
         glPopClientAttrib();
@@ -157,6 +213,17 @@ struct Pass {
     }
 
     void drawOne(TGLBaseSceneObject& obj, TGLCustomSceneObject* custom, const TMatrix& mv) {
+        // Plain-material solids wait in the batch; names (picking) need
+        // each object drawn on its own.
+        if (custom && batchMaterials && !names && TMaterialStateRun::suits(custom->Material)) {
+            const TBatchable* batchable = asBatchable(obj);
+            if (const TBatchShape* shape = batchable ? batchable->BatchShape() : nullptr) {
+                if (!batch->accepts(shape, custom->Material)) flushBatch();
+                batch->add(obj, shape, custom->Material, mv);
+                return;
+            }
+        }
+        flushBatch();
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(mv.data());
         if (names) {

@@ -27,8 +27,14 @@ void TGLSceneObject::BuildList(TGLRenderContextInfo& rci) {
     buffers_.draw(Geometry(), rci.geometryArraysReady);
 }
 
+const TBatchShape* TGLSceneObject::BatchShape() const {
+    if (!shape_) shape_ = internShape(Geometry());
+    return shape_.get();
+}
+
 void TGLSceneObject::geometryChanged() {
     geometryValid_ = false;
+    shape_.reset();
     buffers_.invalidate();
     StructureChanged();
 }
