@@ -165,6 +165,7 @@ InstancePrograms& instancePrograms() {
 }
 
 bool g_instancingAllowed = true;
+unsigned long long g_instancesDrawn = 0;
 
 bool driverHasInstancing() {
     return gl::has(gl::Group::Shaders) && gl::has(gl::Group::Buffers) && gl::has(gl::Group::Instancing);
@@ -294,6 +295,8 @@ void TInstanceBatch::setInstancingAllowed(bool allowed) { g_instancingAllowed = 
 
 bool TInstanceBatch::instancingAllowed() { return g_instancingAllowed; }
 
+unsigned long long TInstanceBatch::instancesDrawn() { return g_instancesDrawn; }
+
 void TInstanceBatch::add(TGLBaseSceneObject& obj, const TBatchShape* shape, const TGLMaterial& m,
                          const TMatrix& modelView) {
     if (objects_.empty()) {
@@ -336,6 +339,7 @@ bool TInstanceBatch::drawInstanced() {
         gl::DisableVertexAttribArray(row);
     }
     gl::UseProgram(static_cast<GLuint>(previous));
+    g_instancesDrawn += objects_.size();
     return true;
 }
 

@@ -80,6 +80,8 @@ public:
     // Tests turn instancing off to exercise the one-by-one path.
     static void setInstancingAllowed(bool allowed);
     static bool instancingAllowed();
+    // How many objects every instanced draw so far drew (for tests).
+    static unsigned long long instancesDrawn();
     // Fewer members than this are drawn one by one: a program switch costs
     // more than the draw calls it saves.
     static constexpr size_t kMinInstances = 4;
