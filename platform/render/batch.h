@@ -51,6 +51,10 @@ private:
 
 // The shape equal to `g`: an existing one when some object already draws
 // that geometry, else a new one. Shapes live while an object holds them.
+// Null for geometry of more than kMaxBatchVertices vertices: its vertices
+// cost far more than its draw call, so it gains nothing from a batch and
+// would only be held twice.
+inline constexpr size_t kMaxBatchVertices = 4096;
 std::shared_ptr<const TBatchShape> internShape(const TPrimitiveGeometry& g);
 // How many distinct shapes are alive (for tests).
 size_t liveShapeCount();

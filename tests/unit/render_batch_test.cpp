@@ -47,6 +47,18 @@ TEST(BatchShape, EqualGeometryIsOneShapeAndAChangeLeavesIt) {
     EXPECT_EQ(liveShapeCount(), before);
 }
 
+TEST(BatchShape, LargeGeometryDrawsAlone) {
+    TGLScene scene;
+    auto* ball = new TGLSphere(&scene);
+    ASSERT_NE(ball->BatchShape(), nullptr);
+    ball->SetSlices(100);
+    ball->SetStacks(100);
+    ASSERT_GT(ball->Geometry().vertices.size(), kMaxBatchVertices);
+    EXPECT_EQ(ball->BatchShape(), nullptr);
+    ball->SetSlices(8);
+    EXPECT_NE(ball->BatchShape(), nullptr);
+}
+
 TEST(BatchShape, RunStateComparesWhatARunSends) {
     TGLMaterial a, b;
     EXPECT_TRUE(sameRunState(a, b));

@@ -28,13 +28,17 @@ void TGLSceneObject::BuildList(TGLRenderContextInfo& rci) {
 }
 
 const TBatchShape* TGLSceneObject::BatchShape() const {
-    if (!shape_) shape_ = internShape(Geometry());
+    if (!shapeKnown_) {
+        shape_ = internShape(Geometry());
+        shapeKnown_ = true;
+    }
     return shape_.get();
 }
 
 void TGLSceneObject::geometryChanged() {
     geometryValid_ = false;
     shape_.reset();
+    shapeKnown_ = false;
     buffers_.invalidate();
     StructureChanged();
 }

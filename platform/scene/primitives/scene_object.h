@@ -33,7 +33,9 @@ private:
     TGeometryBuffers buffers_;
     mutable bool geometryValid_ = false;
     mutable float radius_ = 0;
-    mutable std::shared_ptr<const TBatchShape> shape_;  // interned at first batched draw after a change
+    // Interned at the first draw after a change (null: drawn alone).
+    mutable std::shared_ptr<const TBatchShape> shape_;
+    mutable bool shapeKnown_ = false;
 };
 
 // Quadric-style solids share a normal direction.
