@@ -55,16 +55,27 @@ struct PackedVertex {
 // --- the instancing programs ---
 
 // What the vertex stage depends on beyond uniforms: whether lighting is on
-// and, per light, whether it is off, directional, positional or a spot. Each
-// combination gets its own program with only the enabled lights in it, as
-// the driver's fixed-function stage specialises itself: a loop over eight
-// lights with uniform switches costs every vertex all eight on a software
-// rasteriser.
+// and, per light, whether it is off, directional, positional or a spot;
+// whether fog or a user clip plane needs its output. Each combination gets
+// its own program with only that in it, as the driver's fixed-function
+// stage specialises itself: a loop over eight lights with uniform switches
+// costs every vertex all eight on a software rasteriser, and every output
+// costs clipping and binning.
 enum LightKind : uint32_t { kOff = 0, kDirectional = 1, kPositional = 2, kSpot = 3 };
+constexpr uint32_t kLit = 1u, kFog = 1u << 17, kClip = 1u << 18;
+// No program: a texture is on, which runs never draw with (their materials
+// have none), so whatever left it on is drawn one by one as before.
+constexpr uint32_t kNoProgram = ~0u;
 
 uint32_t currentKey() {
-    if (!glIsEnabled(GL_LIGHTING)) return 0;
-    uint32_t key = 1;
+    for (GLenum target : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP})
+        if (glIsEnabled(target)) return kNoProgram;
+    uint32_t key = 0;
+    if (glIsEnabled(GL_FOG)) key |= kFog;
+    for (int i = 0; i < 6; ++i)
+        if (glIsEnabled(static_cast<GLenum>(GL_CLIP_PLANE0 + i))) key |= kClip;
+    if (!glIsEnabled(GL_LIGHTING)) return key;
+    key |= kLit;
     for (int i = 0; i < 8; ++i) {
         const auto light = static_cast<GLenum>(GL_LIGHT0 + i);
         if (!glIsEnabled(light)) continue;
@@ -83,7 +94,9 @@ uint32_t currentKey() {
 // comes per instance as four rows (the engine's row-vector matrices: a point
 // is x * row0 + y * row1 + z * row2 + w * row3); normals go through its
 // inverse transpose, the cofactor rows divided by the determinant (only its
-// sign matters once normalised).
+// sign matters once normalised). Texturing is never on (see kNoProgram) and
+// two-sided colour never asked for, so neither coordinates nor back colours
+// are written.
 std::string vertexSource(uint32_t key) {
     std::string s = R"(#version 120
 attribute vec4 tvRow0;
@@ -93,12 +106,11 @@ attribute vec4 tvRow3;
 void main() {
     vec4 eye = gl_Vertex.x * tvRow0 + gl_Vertex.y * tvRow1 + gl_Vertex.z * tvRow2 + gl_Vertex.w * tvRow3;
     gl_Position = gl_ProjectionMatrix * eye;
-    gl_ClipVertex = eye;
-    gl_FogFragCoord = abs(eye.z);
-    gl_TexCoord[0] = gl_TextureMatrix[0] * gl_MultiTexCoord0;
 )";
-    if (!(key & 1)) {
-        s += "    gl_FrontColor = gl_Color;\n    gl_BackColor = gl_Color;\n}\n";
+    if (key & kClip) s += "    gl_ClipVertex = eye;\n";
+    if (key & kFog) s += "    gl_FogFragCoord = abs(eye.z);\n";
+    if (!(key & kLit)) {
+        s += "    gl_FrontColor = gl_Color;\n}\n";
         return s;
     }
     s += R"(    vec3 c0 = cross(tvRow1.xyz, tvRow2.xyz);
@@ -142,7 +154,6 @@ void main() {
     }
     s += R"(    colour.a = gl_FrontMaterial.diffuse.a;
     gl_FrontColor = clamp(colour, 0.0, 1.0);
-    gl_BackColor = gl_FrontColor;
 }
 )";
     return s;
@@ -228,6 +239,7 @@ InstanceProgram* readyProgram() {
     InstancePrograms& all = instancePrograms();
     if (!all.instances && !all.instances.create()) return nullptr;
     const uint32_t key = currentKey();
+    if (key == kNoProgram) return nullptr;
     auto [it, added] = all.byKey.try_emplace(key);
     if (added) it->second.ok = build(it->second, key);
     return it->second.ok ? &it->second : nullptr;
@@ -307,8 +319,6 @@ bool sameRunState(const TGLMaterial& a, const TGLMaterial& b) {
            same(p.Emission, q.Emission) && std::min<int>(p.Shininess, 128) == std::min<int>(q.Shininess, 128) &&
            a.BlendingMode == b.BlendingMode && a.MaterialOptions == b.MaterialOptions;
 }
-
-bool TInstanceBatch::instancingAvailable() { return readyProgram() != nullptr; }
 
 void TInstanceBatch::setInstancingAllowed(bool allowed) { g_instancingAllowed = allowed; }
 

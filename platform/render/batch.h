@@ -77,10 +77,6 @@ bool sameRunState(const TGLMaterial& a, const TGLMaterial& b);
 // Consecutive objects of one shape and material, waiting to be drawn.
 class TInstanceBatch {
 public:
-    // Whether instanced drawing can be used in the current context: the
-    // driver offers shaders, buffers and instancing, the program compiled,
-    // and tests did not switch it off.
-    static bool instancingAvailable();
     // Tests turn instancing off to exercise the one-by-one path.
     static void setInstancingAllowed(bool allowed);
     static bool instancingAllowed();

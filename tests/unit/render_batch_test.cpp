@@ -13,6 +13,7 @@
 
 #include "platform/os/gl_context.h"
 #include "platform/render/batch.h"
+#include "platform/render/gl.h"
 #include "platform/render/scene_buffer.h"
 #include "platform/scene/camera.h"
 #include "platform/scene/light_source.h"
@@ -197,7 +198,8 @@ TEST_P(BatchDrawing, InstancedMatchesOneByOne) {
     ASSERT_FALSE(alone.empty());
     ASSERT_EQ(alone.RGBA.size(), together.RGBA.size());
     EXPECT_EQ(oneByOne, 0u);
-    if (!TInstanceBatch::instancingAvailable()) GTEST_SKIP() << "the driver offers no instancing";
+    if (!gl::has(gl::Group::Shaders) || !gl::has(gl::Group::Instancing))
+        GTEST_SKIP() << "the driver offers no instancing";
     // Every cube and sphere went through the instanced path.
     EXPECT_EQ(instanced, 30u);
     int worst = 0, covered = 0;
