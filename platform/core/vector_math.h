@@ -57,20 +57,17 @@ struct TMatrix {
     float* data() { return &row[0].x; }
 };
 
-inline TMatrix operator*(const TMatrix& a, const TMatrix& b) {
-    TMatrix r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j] + a[i][3] * b[3][j];
-    return r;
+// Row vector times matrix. Written out lane by lane (each sum in the same
+// order as a loop would add it) so that the compiler does all four at once:
+// every object of every frame goes through the product below.
+inline TVector operator*(const TVector& v, const TMatrix& m) {
+    return {v.x * m[0].x + v.y * m[1].x + v.z * m[2].x + v.w * m[3].x,
+            v.x * m[0].y + v.y * m[1].y + v.z * m[2].y + v.w * m[3].y,
+            v.x * m[0].z + v.y * m[1].z + v.z * m[2].z + v.w * m[3].z,
+            v.x * m[0].w + v.y * m[1].w + v.z * m[2].w + v.w * m[3].w};
 }
 
-// Row vector times matrix.
-inline TVector operator*(const TVector& v, const TMatrix& m) {
-    TVector r;
-    for (int j = 0; j < 4; ++j) r[j] = v.x * m[0][j] + v.y * m[1][j] + v.z * m[2][j] + v.w * m[3][j];
-    return r;
-}
+inline TMatrix operator*(const TMatrix& a, const TMatrix& b) { return {{a[0] * b, a[1] * b, a[2] * b, a[3] * b}}; }
 
 inline bool operator==(const TMatrix& a, const TMatrix& b) {
     for (int i = 0; i < 4; ++i)

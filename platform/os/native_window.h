@@ -6,6 +6,7 @@
 // processWindowEvents() runs, which the viewer exports call on entry.
 // Windows: a Win32 child window; WM_PAINT comes through the host's message
 // loop.
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -32,6 +33,23 @@ public:
     // frame this way; the caller then presents through GL.
     virtual bool showPixels(const unsigned char* pixels, int width, int height) {
         (void)pixels;
+        (void)width;
+        (void)height;
+        return false;
+    }
+
+    // The same without a copy of the frame in between: the window's own
+    // store for a width x height frame, `stride` bytes a row, which the
+    // caller fills as GL reads a frame (red first, rows bottom-up) and then
+    // hands over with showFrameBuffer(), which turns it into what the window
+    // shows in place. Null when the window cannot take frames this way.
+    virtual unsigned char* frameBuffer(int width, int height, size_t& stride) {
+        (void)width;
+        (void)height;
+        stride = 0;
+        return nullptr;
+    }
+    virtual bool showFrameBuffer(int width, int height) {
         (void)width;
         (void)height;
         return false;

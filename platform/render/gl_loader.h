@@ -29,6 +29,7 @@ enum class Group {
     Framebuffers,
     FramebufferBlit,
     Queries,
+    Instancing,
     Count
 };
 

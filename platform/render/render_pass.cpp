@@ -6,6 +6,7 @@
 #include <limits>
 #include <typeinfo>
 
+#include "platform/render/batch.h"
 #include "platform/render/gl.h"
 #include "platform/render/material_state.h"
 #include "platform/render/overlay.h"
@@ -66,6 +67,11 @@ TGLOverlayDrawing* asOverlay(TGLBaseSceneObject& obj) {
 
 TGLBatchedDrawing* asBatched(TGLBaseSceneObject& obj) {
     static CastCache<TGLBatchedDrawing> cache;
+    return cache(obj);
+}
+
+TBatchable* asBatchable(TGLBaseSceneObject& obj) {
+    static CastCache<TBatchable> cache;
     return cache(obj);
 }
 
@@ -148,6 +154,37 @@ private:
     TQuadBatch* batch_;
 };
 
+// Batches waiting to be drawn, one per pass in progress, kept from frame to
+// frame like the scratch lists.
+struct BatchPool {
+    std::deque<TInstanceBatch> batches;
+    size_t inUse = 0;
+};
+BatchPool& batchPool() {
+    static BatchPool p;
+    return p;
+}
+
+class PooledBatch {
+public:
+    PooledBatch() : p_(batchPool()) {
+        if (p_.inUse == p_.batches.size()) p_.batches.emplace_back();
+        batch_ = &p_.batches[p_.inUse++];
+        batch_->clear();
+    }
+    ~PooledBatch() {
+        batch_->clear();
+        --p_.inUse;
+    }
+    PooledBatch(const PooledBatch&) = delete;
+    PooledBatch& operator=(const PooledBatch&) = delete;
+    TInstanceBatch* operator->() { return batch_; }
+
+private:
+    BatchPool& p_;
+    TInstanceBatch* batch_;
+};
+
 struct Pass {
     TGLRenderContextInfo& rci;
     TGLObjectsSorting sorting;
@@ -176,6 +213,9 @@ struct Pass {
     // whether drawCounted is timing.
     uint64_t batchMembers = 0, flushedCalls = 0;
     bool timing = false;
+    // Consecutive stock solids of one shape and material, drawn together
+    // when something else is to be drawn (or the pass ends).
+    PooledBatch instances{};
 
     // The largest scale the model-view applies, for the bounding radius.
     static float maxScale(const TMatrix& m) {
@@ -208,6 +248,15 @@ struct Pass {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         rci.geometryArraysReady = true;
     }
+    // A run drawn when something else closed it: every object of the run is
+    // drawn by its calls, and those calls are not the closing object's.
+    void countFlush(TStatsClock::time_point start, uint64_t calls, uint64_t members) {
+        if (!stats) return;
+        const uint64_t made = stats->draws.drawCalls - calls;
+        flushedCalls += made;
+        if (made) stats->objectsDrawn += members;
+        if (!timing) stats->drawMs += millisecondsSince(start);
+    }
     void endBatch() {
         if (!batchKey) return;
         batchKey = nullptr;
@@ -221,18 +270,31 @@ struct Pass {
             glPopAttrib();
         } while (unApplyMaterial(*batchMaterial, rci));
         batch.clear();
-        if (stats) {
-            // Every object of the run is drawn by its calls, whichever object
-            // or the end of the walk closed it.
-            const uint64_t made = stats->draws.drawCalls - calls;
-            flushedCalls += made;
-            if (made) stats->objectsDrawn += batchMembers;
-            if (!timing) stats->drawMs += millisecondsSince(start);
-        }
+        countFlush(start, calls, batchMembers);
         batchMembers = 0;
+    }
+    void flushInstances() {
+        if (instances->empty()) return;
+        const auto start = TStatsClock::now();
+        const uint64_t calls = stats ? stats->draws.drawCalls : 0;
+        const uint64_t members = instances->objects().size();
+        run.apply(instances->material());
+        beginArrays();
+        glMatrixMode(GL_MODELVIEW);
+        if (!instances->drawInstanced()) {
+            const auto& objects = instances->objects();
+            const auto& modelViews = instances->modelViews();
+            for (size_t i = 0; i < objects.size(); ++i) {
+                glLoadMatrixf(modelViews[i].data());
+                objects[i]->BuildList(rci);
+            }
+        }
+        instances->clear();
+        countFlush(start, calls, members);
     }
     void endRuns() {
         endBatch();
+        flushInstances();
         run.end();
         if (!rci.geometryArraysReady) return;
         glPopClientAttrib();
@@ -255,6 +317,17 @@ struct Pass {
                     return;
                 }
         endBatch();
+        // Plain-material solids wait in the batch; names (picking) need
+        // each object drawn on its own.
+        if (custom && batchMaterials && !names && TMaterialStateRun::suits(custom->Material)) {
+            const TBatchable* batchable = asBatchable(obj);
+            if (const TBatchShape* shape = batchable ? batchable->BatchShape() : nullptr) {
+                if (!instances->accepts(shape, custom->Material)) flushInstances();
+                instances->add(obj, shape, custom->Material, mv);
+                return;
+            }
+        }
+        flushInstances();
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(mv.data());
         if (names) {

@@ -172,8 +172,16 @@ bool TGLSceneBuffer::showInWindow() {
     const int w = target_.width(), h = target_.height();
     if (w != width_ || h != height_ || w <= 0 || h <= 0) return false;
     target_.bindForReading();
-    frameCopy_.resize(size_t(w) * size_t(h) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // Straight into the window's store where it has one: one copy less.
+    size_t stride = 0;
+    if (unsigned char* store = presentWindow_->frameBuffer(w, h, stride); store && stride % 4 == 0) {
+        glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(stride / 4));
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, store);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        if (presentWindow_->showFrameBuffer(w, h)) return true;
+    }
+    frameCopy_.resize(size_t(w) * size_t(h) * 4);
     // In the framebuffer's own order: any other costs the driver a conversion
     // pass slower than the window's own swizzle.
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, frameCopy_.data());

@@ -75,8 +75,10 @@ TEST_F(FrameStats, ZeroBeforeTheFirstFrame) {
 }
 
 TEST_F(FrameStats, CountsWhatWasDrawnAndCulled) {
-    // Three cubes in front of the camera, two behind it.
-    for (double z : {0.0, -2.0, -4.0, 20.0, 30.0}) ObjectSetPosition(CubeCreate(1, 1, 1, 0), 0, 0, z);
+    // Three cubes in front of the camera, two behind it; each of its own
+    // size, so that none shares another's shape and a batch.
+    double size = 1;
+    for (double z : {0.0, -2.0, -4.0, 20.0, 30.0}) ObjectSetPosition(CubeCreate(size, 1, 1, 0), 0, 0, z), size += 0.1;
     render();
     EXPECT_EQ(counts(), (Counts{60, 5, 5, 0})) << "no culling: every cube is drawn";
 
@@ -88,6 +90,16 @@ TEST_F(FrameStats, CountsWhatWasDrawnAndCulled) {
     EXPECT_GT(ViewerGetFrameWalkTime(viewer) + ViewerGetFrameDrawTime(viewer) + ViewerGetFramePresentTime(viewer), 0.0);
     // The constant result stays as it was.
     EXPECT_EQ(TrisRendered(), 1.0);
+}
+
+TEST_F(FrameStats, ABatchIsOneCallForAllItsObjects) {
+    for (double x : {-2.0, 0.0, 2.0, 4.0, 6.0}) ObjectSetPosition(CubeCreate(1, 1, 1, 0), x, 0, 0);
+    render();
+    const Counts c = counts();
+    EXPECT_EQ(c.triangles, 60);
+    EXPECT_EQ(c.drawn, 5);
+    // One instanced call where the driver has instancing, one a cube where not.
+    EXPECT_TRUE(c.drawCalls == 1 || c.drawCalls == 5) << c.drawCalls;
 }
 
 TEST_F(FrameStats, AnAmalgamatedGroupCountsItsListOnEveryFrame) {

@@ -5,6 +5,10 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -62,6 +66,50 @@ bool serverHasShm(Display* d) {
     return g_shmEventBase > 0;
 }
 
+// Red and blue trade places in each 4-byte pixel.
+inline uint32_t swizzle(uint32_t v) { return (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu); }
+
+void swapRowsPortable(unsigned char* a, unsigned char* b, size_t bytes, size_t from) {
+    for (size_t x = from; x + 4 <= bytes; x += 4) {
+        uint32_t va, vb;
+        std::memcpy(&va, a + x, 4);
+        std::memcpy(&vb, b + x, 4);
+        va = swizzle(va);
+        vb = swizzle(vb);
+        std::memcpy(a + x, &vb, 4);
+        std::memcpy(b + x, &va, 4);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a step with one byte shuffle; every processor of the last
+// fifteen years has it, and the caller checks.
+__attribute__((target("ssse3"))) void swapRowsShuffled(unsigned char* a, unsigned char* b, size_t bytes) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    size_t x = 0;
+    for (; x + 16 <= bytes; x += 16) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + x), _mm_shuffle_epi8(vb, order));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), _mm_shuffle_epi8(va, order));
+    }
+    swapRowsPortable(a, b, bytes, x);
+}
+#endif
+
+// Exchanges rows a and b of `bytes` bytes, each pixel swizzled; a == b turns
+// one row in place.
+void swapRowsSwizzled(unsigned char* a, unsigned char* b, size_t bytes) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool shuffle = __builtin_cpu_supports("ssse3");
+    if (shuffle) {
+        swapRowsShuffled(a, b, bytes);
+        return;
+    }
+#endif
+    swapRowsPortable(a, b, bytes, 0);
+}
+
 class X11ChildWindow final : public NativeChildWindow {
 public:
     X11ChildWindow(Display* d, Window w, Colormap cmap, Visual* visual, int depth)
@@ -71,7 +119,7 @@ public:
     ~X11ChildWindow() override {
         windows().erase(win_);
         WindowErrorTrap trap;
-        releaseImage();
+        releaseImages();
         if (gc_) XFreeGC(dpy_, gc_);
         XDestroyWindow(dpy_, win_);
         if (cmap_) XFreeColormap(dpy_, cmap_);
@@ -96,117 +144,140 @@ public:
     }
 
     // The frame goes into a segment the server maps and is copied from there
-    // by the server: no image through the socket and no round trip, except
-    // when the previous frame is still being copied out.
+    // by the server: no image through the socket. Two segments take turns,
+    // so the one written next was handed over a frame earlier and is almost
+    // always free again: no round trip to wait for the server's copy.
     bool showPixels(const unsigned char* pixels, int width, int height) override {
-        if (shmRefused_ || width <= 0 || height <= 0) return false;
+        size_t stride = 0;
+        unsigned char* store = frameBuffer(width, height, stride);
+        if (!store) return false;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(store + size_t(y) * stride, pixels + size_t(y) * size_t(width) * 4, size_t(width) * 4);
+        return showFrameBuffer(width, height);
+    }
+    unsigned char* frameBuffer(int width, int height, size_t& stride) override {
+        stride = 0;
+        if (shmRefused_ || width <= 0 || height <= 0) return nullptr;
         WindowErrorTrap trap;
-        if (!ensureImage(width, height, trap)) {
+        Segment& s = segments_[next_];
+        if (!ensureImage(s, width, height, trap)) {
             shmRefused_ = true;
-            return false;
+            return nullptr;
         }
-        waitForServer();
+        waitForServer(s);
+        stride = size_t(s.image->bytes_per_line);
+        return reinterpret_cast<unsigned char*>(s.image->data);
+    }
+    bool showFrameBuffer(int width, int height) override {
+        Segment& s = segments_[next_];
+        if (!s.image || s.image->width != width || s.image->height != height) return false;
         // Turned the right way up and from red-first to the server's
-        // blue-first order on the way in.
-        const size_t row = size_t(width) * 4;
-        for (int y = 0; y < height; ++y) {
-            const unsigned char* src = pixels + size_t(height - 1 - y) * row;
-            auto* dst = reinterpret_cast<unsigned char*>(image_->data) + size_t(y) * size_t(image_->bytes_per_line);
-            // Two pixels a step: red and blue trade places in each.
-            size_t x = 0;
-            for (; x + 8 <= row; x += 8) {
-                uint64_t v;
-                std::memcpy(&v, src + x, 8);
-                v = (v & 0xFF00FF00FF00FF00ull) | ((v & 0x000000FF000000FFull) << 16) |
-                    ((v >> 16) & 0x000000FF000000FFull);
-                std::memcpy(dst + x, &v, 8);
-            }
-            if (x < row) {
-                uint32_t v;
-                std::memcpy(&v, src + x, 4);
-                v = (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu);
-                std::memcpy(dst + x, &v, 4);
-            }
-        }
-        XShmPutImage(dpy_, win_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(width),
+        // blue-first order, in place: rows trade places pairwise.
+        auto* base = reinterpret_cast<unsigned char*>(s.image->data);
+        const size_t stride = size_t(s.image->bytes_per_line), row = size_t(width) * 4;
+        for (int top = 0, bottom = height - 1; top <= bottom; ++top, --bottom)
+            swapRowsSwizzled(base + size_t(top) * stride, base + size_t(bottom) * stride, row);
+        WindowErrorTrap trap;
+        XShmPutImage(dpy_, win_, gc_, s.image, 0, 0, 0, 0, static_cast<unsigned>(width),
                      static_cast<unsigned>(height), True);
         XFlush(dpy_);
-        pending_ = true;
+        s.pending = true;
+        next_ ^= 1;
         return true;
     }
-    void shmCompleted() { pending_ = false; }
-
-private:
-    static Bool isCompletionFor(Display*, XEvent* e, XPointer self) {
-        return e->type == g_shmEventBase + ShmCompletion &&
-               reinterpret_cast<XShmCompletionEvent*>(e)->drawable == reinterpret_cast<X11ChildWindow*>(self)->win_;
+    void shmCompleted(ShmSeg segment) {
+        for (Segment& s : segments_)
+            if (s.image && s.shm.shmseg == segment) s.pending = false;
     }
 
-    // The segment may be written again only once the server has copied the
+private:
+    struct Segment {
+        XImage* image = nullptr;
+        XShmSegmentInfo shm{};
+        bool attached = false;
+        bool pending = false;  // handed to the server, which may still be copying it
+    };
+    struct Waiting {
+        Window window;
+        ShmSeg segment;
+    };
+
+    static Bool isCompletionFor(Display*, XEvent* e, XPointer arg) {
+        if (e->type != g_shmEventBase + ShmCompletion) return False;
+        const auto* done = reinterpret_cast<XShmCompletionEvent*>(e);
+        const auto* w = reinterpret_cast<const Waiting*>(arg);
+        return done->drawable == w->window && done->shmseg == w->segment;
+    }
+
+    // A segment may be written again only once the server has copied the
     // last frame out of it.
-    void waitForServer() {
-        if (!pending_) return;
+    void waitForServer(Segment& s) {
+        if (!s.pending) return;
         XEvent e;
-        if (!XCheckIfEvent(dpy_, &e, isCompletionFor, reinterpret_cast<XPointer>(this))) {
+        Waiting w{win_, s.shm.shmseg};
+        if (!XCheckIfEvent(dpy_, &e, isCompletionFor, reinterpret_cast<XPointer>(&w))) {
             // Not yet, or never (the window is gone): after a sync the server
             // is done with the segment either way.
             XSync(dpy_, False);
-            XCheckIfEvent(dpy_, &e, isCompletionFor, reinterpret_cast<XPointer>(this));
+            XCheckIfEvent(dpy_, &e, isCompletionFor, reinterpret_cast<XPointer>(&w));
         }
-        pending_ = false;
+        s.pending = false;
     }
 
-    bool ensureImage(int width, int height, WindowErrorTrap& trap) {
-        if (image_ && image_->width == width && image_->height == height) return true;
-        releaseImage();
+    bool ensureImage(Segment& s, int width, int height, WindowErrorTrap& trap) {
+        if (s.image && s.image->width == width && s.image->height == height) return true;
+        releaseImage(s);
         if (!visual_ || !serverHasShm(dpy_)) return false;
-        image_ = XShmCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &shm_,
-                                 static_cast<unsigned>(width), static_cast<unsigned>(height));
-        if (!image_) return false;
+        s.image = XShmCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &s.shm,
+                                  static_cast<unsigned>(width), static_cast<unsigned>(height));
+        if (!s.image) return false;
         // Only the common layout: 32 bits a pixel, blue first in memory.
-        if (image_->bits_per_pixel != 32 || image_->byte_order != LSBFirst || image_->red_mask != 0xFF0000 ||
-            image_->green_mask != 0xFF00 || image_->blue_mask != 0xFF) {
-            releaseImage();
+        if (s.image->bits_per_pixel != 32 || s.image->byte_order != LSBFirst || s.image->red_mask != 0xFF0000 ||
+            s.image->green_mask != 0xFF00 || s.image->blue_mask != 0xFF) {
+            releaseImage(s);
             return false;
         }
-        shm_.shmid = shmget(IPC_PRIVATE, size_t(image_->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
-        if (shm_.shmid < 0) {
-            releaseImage();
+        s.shm.shmid = shmget(IPC_PRIVATE, size_t(s.image->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
+        if (s.shm.shmid < 0) {
+            releaseImage(s);
             return false;
         }
-        void* addr = shmat(shm_.shmid, nullptr, 0);
+        void* addr = shmat(s.shm.shmid, nullptr, 0);
         if (addr == reinterpret_cast<void*>(-1)) {
-            shmctl(shm_.shmid, IPC_RMID, nullptr);
-            shm_.shmid = -1;
-            releaseImage();
+            shmctl(s.shm.shmid, IPC_RMID, nullptr);
+            s.shm.shmid = -1;
+            releaseImage(s);
             return false;
         }
-        shm_.shmaddr = image_->data = static_cast<char*>(addr);
-        shm_.readOnly = False;
+        s.shm.shmaddr = s.image->data = static_cast<char*>(addr);
+        s.shm.readOnly = False;
         // A server on another machine cannot attach.
-        const bool attached = XShmAttach(dpy_, &shm_) && !trap.failed();
+        const bool attached = XShmAttach(dpy_, &s.shm) && !trap.failed();
         // Marked for removal now: it goes once both sides have let go of it,
         // however the process ends.
-        shmctl(shm_.shmid, IPC_RMID, nullptr);
-        attached_ = attached;
+        shmctl(s.shm.shmid, IPC_RMID, nullptr);
+        s.attached = attached;
         if (!attached) {
-            releaseImage();
+            releaseImage(s);
             return false;
         }
         if (!gc_) gc_ = XCreateGC(dpy_, win_, 0, nullptr);
         return gc_ != nullptr;
     }
 
-    void releaseImage() {
-        if (!image_) return;
-        waitForServer();
-        if (attached_) XShmDetach(dpy_, &shm_);
-        if (shm_.shmaddr) shmdt(shm_.shmaddr);
-        image_->data = nullptr;
-        XDestroyImage(image_);
-        image_ = nullptr;
-        shm_ = XShmSegmentInfo{};
-        attached_ = false;
+    void releaseImage(Segment& s) {
+        if (!s.image) return;
+        waitForServer(s);
+        if (s.attached) XShmDetach(dpy_, &s.shm);
+        if (s.shm.shmaddr) shmdt(s.shm.shmaddr);
+        s.image->data = nullptr;
+        XDestroyImage(s.image);
+        s.image = nullptr;
+        s.shm = XShmSegmentInfo{};
+        s.attached = false;
+    }
+    void releaseImages() {
+        for (Segment& s : segments_) releaseImage(s);
     }
 
     Display* dpy_;
@@ -215,10 +286,8 @@ private:
     Visual* visual_;
     int depth_;
     GC gc_ = nullptr;
-    XImage* image_ = nullptr;
-    XShmSegmentInfo shm_{};
-    bool attached_ = false;
-    bool pending_ = false;
+    Segment segments_[2];
+    int next_ = 0;  // the segment the next frame goes into
     bool shmRefused_ = false;
 };
 
@@ -291,7 +360,7 @@ void processWindowEvents() {
         XNextEvent(d, &e);
         if (g_shmEventBase > 0 && e.type == g_shmEventBase + ShmCompletion) {
             auto it = windows().find(reinterpret_cast<XShmCompletionEvent&>(e).drawable);
-            if (it != windows().end()) it->second->shmCompleted();
+            if (it != windows().end()) it->second->shmCompleted(reinterpret_cast<XShmCompletionEvent&>(e).shmseg);
             continue;
         }
         if (e.type != Expose || e.xexpose.count != 0) continue;

@@ -27,8 +27,18 @@ void TGLSceneObject::BuildList(TGLRenderContextInfo& rci) {
     buffers_.draw(Geometry(), rci.geometryArraysReady);
 }
 
+const TBatchShape* TGLSceneObject::BatchShape() const {
+    if (!shapeKnown_) {
+        shape_ = internShape(Geometry());
+        shapeKnown_ = true;
+    }
+    return shape_.get();
+}
+
 void TGLSceneObject::geometryChanged() {
     geometryValid_ = false;
+    shape_.reset();
+    shapeKnown_ = false;
     buffers_.invalidate();
     StructureChanged();
 }

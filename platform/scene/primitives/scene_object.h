@@ -2,12 +2,15 @@
 // The base of the stock solids: geometry generated on the CPU from the
 // object's properties, built on first use and again after any property
 // change, and drawn from GL buffers filled once per change.
+#include <memory>
+
+#include "platform/render/batch.h"
 #include "platform/scene/custom_scene_object.h"
 #include "platform/scene/primitives/primitive_geometry.h"
 
 namespace tv {
 
-class TGLSceneObject : public TGLCustomSceneObject {
+class TGLSceneObject : public TGLCustomSceneObject, public TBatchable {
 public:
     using TGLCustomSceneObject::TGLCustomSceneObject;
     TV_KIND("scene object")
@@ -17,6 +20,8 @@ public:
     void BuildList(TGLRenderContextInfo& rci) override;
     // The farthest vertex from the local origin, for culling.
     float BoundingSphereRadius() const override;
+    // Every stock solid draws just its geometry, so equal ones batch.
+    const TBatchShape* BatchShape() const override;
 
 protected:
     virtual void buildGeometry(TPrimitiveGeometry& g) const = 0;
@@ -28,6 +33,9 @@ private:
     TGeometryBuffers buffers_;
     mutable bool geometryValid_ = false;
     mutable float radius_ = 0;
+    // Interned at the first draw after a change (null: drawn alone).
+    mutable std::shared_ptr<const TBatchShape> shape_;
+    mutable bool shapeKnown_ = false;
 };
 
 // Quadric-style solids share a normal direction.
