@@ -5,14 +5,14 @@
 #include <ostream>
 #include <string>
 
-#include "tests/support/host_window.h"
+#include "tests/support/viewer_frame.h"
 #include "torvane.h"
 
 namespace {
 
 constexpr int W = 160, H = 120;
 
-std::string lastError() { return EngineGetLastError(); }
+using tv::test::lastError;
 
 // One frame's counts, compared as a whole.
 struct Counts {
@@ -24,20 +24,10 @@ void PrintTo(const Counts& c, std::ostream* os) {
     *os << c.triangles << " triangles, " << c.drawCalls << " calls, " << c.drawn << " drawn, " << c.culled << " culled";
 }
 
-class FrameStats : public ::testing::Test {
+// The viewer's own background and lighting, a camera at (0, 0, 10).
+class FrameStats : public tv::test::ViewerFrameTest {
 protected:
-    void SetUp() override {
-        if (!host.ok()) GTEST_SKIP() << "no X display";
-        ASSERT_EQ(EngineCreate(), 1.0);
-        viewer = ViewerCreate(0, 0, W, H, host.handle());
-        ASSERT_NE(viewer, 0.0) << lastError();
-        camera = CameraCreate(0);
-        ASSERT_EQ(ObjectSetPosition(camera, 0, 0, 10), 1.0);
-        ASSERT_EQ(ViewerSetCamera(viewer, camera), 1.0);
-    }
-    void TearDown() override {
-        if (host.ok()) EngineDestroy();
-    }
+    FrameStats() : ViewerFrameTest(W, H, {.cameraZ = 10, .background = std::nullopt, .lighting = std::nullopt}) {}
     void render() {
         ASSERT_EQ(ViewerRender(viewer), 1.0) << lastError();
         if (ViewerGetPixelDepth(viewer, 0, 1) == 0) GTEST_SKIP() << "no OpenGL for the viewer";
@@ -46,9 +36,6 @@ protected:
         return {ViewerGetFrameTriangles(viewer), ViewerGetFrameDrawCalls(viewer), ViewerGetFrameObjectsDrawn(viewer),
                 ViewerGetFrameObjectsCulled(viewer)};
     }
-
-    tv::test::HostWindow host{W, H};
-    double viewer = 0, camera = 0;
 };
 
 TEST_F(FrameStats, ZeroBeforeTheFirstFrame) {
