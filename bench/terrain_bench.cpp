@@ -25,11 +25,12 @@
 
 #include "bench/terrain_error.h"
 #include "tests/support/host_window.h"
+#include "bench/bench_support.h"
 #include "torvane.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 constexpr int kWidth = 640, kHeight = 480, kWarmup = 5;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -96,11 +97,8 @@ bench::TerrainCamera flyCamera(int n, int frame, int frames) {
 }
 double viewDepth(int n) { return 2.0 * n; }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+using bench::median;
+using bench::msSince;
 
 struct Result {
     double staticMs = -1, flyMs = -1, triangles = 0, flyTriangles = 0, errorPixels = -1;
@@ -274,23 +272,7 @@ Result peerSide(const Job& job) {
 
 // Runs one side in a child process: each has its own GL stack and window.
 Result inChild(Result (*side)(const Job&), const Job& job) {
-    int fd[2];
-    if (pipe(fd) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fd[0]);
-        Result r = side(job);
-        if (write(fd[1], &r, sizeof r) != sizeof r) _exit(1);
-        _exit(0);
-    }
-    close(fd[1]);
-    Result r;
-    if (read(fd[0], &r, sizeof r) != sizeof r) r = {};
-    close(fd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "a contender's process failed (status %d)\n", status);
-    return r;
+    return bench::inChild([&] { return side(job); }, Result{});
 }
 
 }  // namespace
