@@ -23,9 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/terrain_error.h"
-#include "tests/support/host_window.h"
 #include "bench/bench_support.h"
+#include "bench/terrain_error.h"
+#include "tests/support/bmp_file.h"
+#include "tests/support/host_window.h"
 #include "torvane.h"
 
 namespace {
@@ -49,43 +50,10 @@ uint8_t height(int x, int y, int n) {
     return uint8_t(std::clamp(v, 0.0, 255.0));
 }
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-
 // An 8-bit grey BMP of w x w pixels; `mirror` writes column c with the
 // sample of column w - 1 - c (the peer reads its map mirrored along X).
 void writeMap(const std::string& path, int w, int n, bool mirror) {
-    const uint32_t stride = (uint32_t(w) + 3) / 4 * 4, offset = 54 + 1024;
-    std::vector<uint8_t> out = {'B', 'M'};
-    put32(out, offset + stride * uint32_t(w));
-    put32(out, 0);
-    put32(out, offset);
-    put32(out, 40);
-    put32(out, uint32_t(w));
-    put32(out, uint32_t(w));
-    put16(out, 1);
-    put16(out, 8);
-    put32(out, 0);
-    put32(out, stride * uint32_t(w));
-    put32(out, 2835);
-    put32(out, 2835);
-    put32(out, 256);
-    put32(out, 0);
-    for (int i = 0; i < 256; ++i) out.insert(out.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
-    for (int row = w - 1; row >= 0; --row) {
-        for (int c = 0; c < w; ++c) out.push_back(height(mirror ? w - 1 - c : c, row, n));
-        for (uint32_t p = uint32_t(w); p < stride; ++p) out.push_back(0);
-    }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f) {
-        std::fwrite(out.data(), 1, out.size(), f);
-        std::fclose(f);
-    }
+    tv::test::writeFile(path, tv::test::greyBmp(w, w, [&](int c, int row) { return height(mirror ? w - 1 - c : c, row, n); }));
 }
 
 // Above the middle of the near edge, looking across.
