@@ -25,11 +25,12 @@
 
 #include "tests/support/actor_fixtures.h"
 #include "tests/support/host_window.h"
+#include "bench/bench_support.h"
 #include "torvane.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 constexpr int kWidth = 640, kHeight = 480, kWarmup = 10;
 constexpr float kDistance = 40;
 constexpr double kStep = 0.01;  // seconds per rendered frame: a tenth of a 100 ms frame
@@ -47,11 +48,8 @@ const Figure kFigures[] = {
     {1000, Crowd::Skinned, "1000 skinned SMD"},
 };
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+using bench::median;
+using bench::msSince;
 
 // Actors on a square grid that fills the view, front to back in layers.
 struct Place {
@@ -180,21 +178,7 @@ double peerMedianMs(const Figure&, int) { return -2; }
 #endif
 
 double inChild(double (*side)(const Figure&, int), const Figure& fig, int frames) {
-    int fd[2];
-    if (pipe(fd) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fd[0]);
-        double r = side(fig, frames);
-        if (write(fd[1], &r, sizeof r) != sizeof r) _exit(1);
-        _exit(0);
-    }
-    close(fd[1]);
-    double r = -1;
-    if (read(fd[0], &r, sizeof r) != sizeof r) r = -1;
-    close(fd[0]);
-    waitpid(pid, nullptr, 0);
-    return r;
+    return bench::inChild([&] { return side(fig, frames); }, -1.0);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "platform/effects/thor_fx.h"
 #include "platform/images/picture.h"
 #include "platform/os/gl_context.h"
@@ -35,10 +36,7 @@ using namespace tv;
 
 namespace {
 
-double median(std::vector<double> t) {
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
+using bench::median;
 
 double elapsedMs(const std::function<void()>& work) {
     auto start = std::chrono::steady_clock::now();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/render_scene.h"
 #include "platform/materials/proc_texture_noise.h"
 #include "platform/os/processors.h"
@@ -21,13 +22,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
-double median(std::vector<double> v) {
-    if (v.empty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+// -1 for no samples.
+double median(std::vector<double> v) { return v.empty() ? -1 : bench::median(std::move(v)); }
 
 struct Contender {
     std::string name;

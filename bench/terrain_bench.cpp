@@ -23,13 +23,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/terrain_error.h"
+#include "tests/support/bmp_file.h"
 #include "tests/support/host_window.h"
 #include "torvane.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 constexpr int kWidth = 640, kHeight = 480, kWarmup = 5;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -48,43 +50,10 @@ uint8_t height(int x, int y, int n) {
     return uint8_t(std::clamp(v, 0.0, 255.0));
 }
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-
 // An 8-bit grey BMP of w x w pixels; `mirror` writes column c with the
 // sample of column w - 1 - c (the peer reads its map mirrored along X).
 void writeMap(const std::string& path, int w, int n, bool mirror) {
-    const uint32_t stride = (uint32_t(w) + 3) / 4 * 4, offset = 54 + 1024;
-    std::vector<uint8_t> out = {'B', 'M'};
-    put32(out, offset + stride * uint32_t(w));
-    put32(out, 0);
-    put32(out, offset);
-    put32(out, 40);
-    put32(out, uint32_t(w));
-    put32(out, uint32_t(w));
-    put16(out, 1);
-    put16(out, 8);
-    put32(out, 0);
-    put32(out, stride * uint32_t(w));
-    put32(out, 2835);
-    put32(out, 2835);
-    put32(out, 256);
-    put32(out, 0);
-    for (int i = 0; i < 256; ++i) out.insert(out.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
-    for (int row = w - 1; row >= 0; --row) {
-        for (int c = 0; c < w; ++c) out.push_back(height(mirror ? w - 1 - c : c, row, n));
-        for (uint32_t p = uint32_t(w); p < stride; ++p) out.push_back(0);
-    }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f) {
-        std::fwrite(out.data(), 1, out.size(), f);
-        std::fclose(f);
-    }
+    tv::test::writeFile(path, tv::test::greyBmp(w, w, [&](int c, int row) { return height(mirror ? w - 1 - c : c, row, n); }));
 }
 
 // Above the middle of the near edge, looking across.
@@ -96,11 +65,8 @@ bench::TerrainCamera flyCamera(int n, int frame, int frames) {
 }
 double viewDepth(int n) { return 2.0 * n; }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+using bench::median;
+using bench::msSince;
 
 struct Result {
     double staticMs = -1, flyMs = -1, triangles = 0, flyTriangles = 0, errorPixels = -1;
@@ -274,23 +240,7 @@ Result peerSide(const Job& job) {
 
 // Runs one side in a child process: each has its own GL stack and window.
 Result inChild(Result (*side)(const Job&), const Job& job) {
-    int fd[2];
-    if (pipe(fd) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fd[0]);
-        Result r = side(job);
-        if (write(fd[1], &r, sizeof r) != sizeof r) _exit(1);
-        _exit(0);
-    }
-    close(fd[1]);
-    Result r;
-    if (read(fd[0], &r, sizeof r) != sizeof r) r = {};
-    close(fd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "a contender's process failed (status %d)\n", status);
-    return r;
+    return bench::inChild([&] { return side(job); }, Result{});
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/render_scene.h"
 #include "tests/support/bmp_file.h"
 #include "tests/support/host_window.h"
@@ -31,20 +32,18 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 constexpr int kWarmup = 5;
 constexpr int kSprites = 10000;
 constexpr int kTexts = 1000;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+// -1 for no samples: a side that drew nothing.
+double median(std::vector<double> v) { return v.empty() ? -1 : bench::median(std::move(v)); }
+using bench::msSince;
 
 std::string spritePicture() {
     const std::string name = "/tmp/torvane_bench_sprite_" + std::to_string(getpid()) + ".bmp";
-    tvtest::writeBmp(name, 16, 16, [](int x, int y) -> uint32_t { return ((x / 4 + y / 4) % 2) ? 0x00C0FF : 0x2040A0; });
+    tv::test::writeBmp(name, 16, 16, [](int x, int y) -> uint32_t { return ((x / 4 + y / 4) % 2) ? 0x00C0FF : 0x2040A0; });
     return name;
 }
 
@@ -190,21 +189,7 @@ void torvaneSpaceText(int frames, double& withBuild, double& without) {
 
 // Runs one side in a child process: each has its own GL stack and window.
 double inChild(double (*side)(int), int frames) {
-    int fd[2];
-    if (pipe(fd) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fd[0]);
-        double r = side(frames);
-        if (write(fd[1], &r, sizeof r) != sizeof r) _exit(1);
-        _exit(0);
-    }
-    close(fd[1]);
-    double r = -1;
-    if (read(fd[0], &r, sizeof r) != sizeof r) r = -1;
-    close(fd[0]);
-    waitpid(pid, nullptr, 0);
-    return r;
+    return bench::inChild([&] { return side(frames); }, -1.0);
 }
 
 }  // namespace

@@ -12,19 +12,6 @@ namespace {
 
 constexpr int kShadeUnit = 2;
 
-const char* const kVertex = R"(#version 120
-varying vec3 vEye;
-varying vec3 vNormal;
-void main() {
-    vec4 eye = gl_ModelViewMatrix * gl_Vertex;
-    vEye = eye.xyz / eye.w;
-    vNormal = gl_NormalMatrix * gl_Normal;
-    gl_TexCoord[0] = gl_TextureMatrix[0] * gl_MultiTexCoord0;
-    gl_FrontColor = gl_Color;
-    gl_Position = ftransform();
-}
-)";
-
 const char* const kFragmentHead = "#version 120\n";
 const char* const kFragment = R"(
 varying vec3 vEye;
@@ -73,7 +60,7 @@ void TGLCelShader::DoApply(TGLRenderContextInfo&, TGLLibMaterial& material) {
     pass_ = 1;
     const TShaderDriver d = currentShaderDriver();
     if (refused_ || !d.glsl || !d.multitexture || d.textureUnits <= kShadeUnit) return;
-    if (!program_.ready() && !program_.build(kVertex, std::string(kFragmentHead) + kGlslFog + kFragment)) {
+    if (!program_.ready() && !program_.build(kGlslEyeSpaceVertex, std::string(kFragmentHead) + kGlslFog + kFragment)) {
         refused_ = true;
         reportShaderFailure("The cel shader's program did not compile: " + program_.error(), false);
         return;

@@ -8,6 +8,19 @@
 
 namespace tv {
 
+const char* const kGlslEyeSpaceVertex = R"(#version 120
+varying vec3 vEye;
+varying vec3 vNormal;
+void main() {
+    vec4 eye = gl_ModelViewMatrix * gl_Vertex;
+    vEye = eye.xyz / eye.w;
+    vNormal = gl_NormalMatrix * gl_Normal;
+    gl_TexCoord[0] = gl_TextureMatrix[0] * gl_MultiTexCoord0;
+    gl_FrontColor = gl_Color;
+    gl_Position = ftransform();
+}
+)";
+
 const char* const kGlslFog = R"(
 uniform int fogOn;
 // Linear fog by the eye-plane distance, as fixed-function drawing has it.
@@ -52,19 +65,6 @@ void lightAt(int i, vec3 eye, vec3 N, vec3 V, bool phong, bool attenuate,
 )";
 
 namespace {
-
-const char* const kVertex = R"(#version 120
-varying vec3 vEye;
-varying vec3 vNormal;
-void main() {
-    vec4 eye = gl_ModelViewMatrix * gl_Vertex;
-    vEye = eye.xyz / eye.w;
-    vNormal = gl_NormalMatrix * gl_Normal;
-    gl_TexCoord[0] = gl_TextureMatrix[0] * gl_MultiTexCoord0;
-    gl_FrontColor = gl_Color;
-    gl_Position = ftransform();
-}
-)";
 
 const char* const kFragmentHead = R"(#version 120
 varying vec3 vEye;
@@ -154,7 +154,7 @@ void TGLPhongShader::DoApply(TGLRenderContextInfo&, TGLLibMaterial& material) {
     std::unique_ptr<Variant>& v = variants_[lights];
     if (!v) {
         v = std::make_unique<Variant>();
-        if (!v->program.build(kVertex, fragmentFor(lights))) {
+        if (!v->program.build(kGlslEyeSpaceVertex, fragmentFor(lights))) {
             refused_ = true;
             reportShaderFailure("The Phong shader's program did not compile: " + v->program.error(), false);
             v.reset();

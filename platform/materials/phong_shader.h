@@ -36,6 +36,10 @@ private:
     TProgramUse use_;
 };
 
+// The vertex program of the per-pixel shaders: eye-space position and
+// normal (vEye, vNormal) for the fragments, texture 0's coordinates and the
+// colour passed on.
+extern const char* const kGlslEyeSpaceVertex;
 // The GLSL fog every shader's fragments share: `fogged(colour, eye)` with
 // the uniform fogOn.
 extern const char* const kGlslFog;

@@ -17,10 +17,13 @@ namespace {
 
 TGLCustomBitmapFont* fontOrNone(double h) { return frame::getOrNull<TGLCustomBitmapFont>(h); }
 
-TColorVector textColour(double colour, double alpha) {
+// A new colour marks the text's structure changed, as a new font or text
+// does.
+void setTextColour(TGLBitmapTextBase& t, double colour, double alpha) {
     TColorVector c = frame::toColour(colour);
     frame::applyAlpha(c, alpha);
-    return c;
+    t.ModulateColor = c;
+    t.StructureChanged();
 }
 
 // A zero parent means the scene's root, as for every other object, so that
@@ -113,9 +116,7 @@ double TV_CALL HUDTextSetFont(double h, double font) {
 
 double TV_CALL HUDTextSetColor(double h, double colour, double alpha) {
     return guard([&] {
-        TGLHUDText& t = frame::get<TGLHUDText>(h);
-        t.ModulateColor = textColour(colour, alpha);
-        t.StructureChanged();
+        setTextColour(frame::get<TGLHUDText>(h), colour, alpha);
         return 1.0;
     });
 }
@@ -143,9 +144,7 @@ double TV_CALL FlatTextSetFont(double h, double font) {
 
 double TV_CALL FlatTextSetColor(double h, double colour, double alpha) {
     return guard([&] {
-        TGLFlatText& t = frame::get<TGLFlatText>(h);
-        t.ModulateColor = textColour(colour, alpha);
-        t.StructureChanged();
+        setTextColour(frame::get<TGLFlatText>(h), colour, alpha);
         return 1.0;
     });
 }

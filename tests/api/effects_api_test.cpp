@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "tests/support/host_window.h"
+#include "tests/support/viewer_frame.h"
 #include "torvane.h"
 
 namespace {
@@ -15,28 +15,23 @@ namespace {
 constexpr int W = 160, H = 120;
 constexpr double kRed = 255, kGreen = 65280, kBlue = 16711680;
 
-std::string lastError() { return EngineGetLastError(); }
+using tv::test::lastError;
 
 int channel(double colour, int i) { return (static_cast<int>(colour) >> (8 * i)) & 0xFF; }
 
-class Scene : public ::testing::Test {
+// A black background, seen from (0, 0.5, 4) down -Z.
+class Scene : public tv::test::ViewerFrameTest {
 protected:
+    Scene() : ViewerFrameTest(W, H, {.cameraY = 0.5, .cameraZ = 4, .background = 0}) {}
     void SetUp() override {
-        if (!host.ok()) GTEST_SKIP() << "no X display";
-        build();
+        ViewerFrameTest::SetUp();
+        if (stopped()) return;
+        carrier = DummycubeCreate(0);
     }
-    void TearDown() override {
-        if (host.ok()) EngineDestroy();
-    }
+    // What SetUp builds, again after a restart.
     void build() {
-        ASSERT_EQ(EngineCreate(), 1.0);
-        viewer = ViewerCreate(0, 0, W, H, host.handle());
-        ASSERT_NE(viewer, 0.0) << lastError();
-        ViewerSetBackgroundColor(viewer, 0);
-        ViewerSetLighting(viewer, 0);
-        camera = CameraCreate(0);
-        ObjectSetPosition(camera, 0, 0.5, 4);
-        ViewerSetCamera(viewer, camera);
+        startEngine();
+        if (HasFatalFailure()) return;
         carrier = DummycubeCreate(0);
     }
     // A straight, steady red line: no wandering, no jitter, no glows.
@@ -59,14 +54,8 @@ protected:
         ASSERT_EQ(ViewerRender(viewer), 1.0) << lastError();
         if (ViewerGetPixelDepth(viewer, 0, H) == 0) GTEST_SKIP() << "no OpenGL for the viewer";
     }
-    double colourAt(double x, double y, double z) {
-        const double sx = ViewerWorldToScreen(viewer, x, y, z, 0), sy = ViewerWorldToScreen(viewer, x, y, z, 1);
-        EXPECT_TRUE(sx >= 0 && sx < W && sy >= 1 && sy < H) << x << "," << y << "," << z << " is off screen";
-        return ViewerGetPixelColor(viewer, static_cast<int>(sx), H - static_cast<int>(sy));
-    }
 
-    tv::test::HostWindow host{W, H};
-    double viewer = 0, camera = 0, carrier = 0;
+    double carrier = 0;
 };
 
 TEST_F(Scene, AStraightSteadyBoltRunsUpTheObjectsYAxisTo63Of64) {

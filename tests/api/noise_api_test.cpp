@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "tests/support/host_window.h"
+#include "tests/support/viewer_frame.h"
 #include "torvane.h"
 
 namespace {
@@ -20,26 +20,17 @@ namespace {
 constexpr int W = 96, H = 72;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::string lastError() { return EngineGetLastError(); }
+using tv::test::lastError;
 
-class NoiseFrame : public ::testing::Test {
+class NoiseFrame : public tv::test::ViewerFrameTest {
 protected:
+    NoiseFrame() : ViewerFrameTest(W, H) {}  // blue: no grey level
     void SetUp() override {
-        if (!host.ok()) GTEST_SKIP() << "no X display";
-        ASSERT_EQ(EngineCreate(), 1.0);
-        viewer = ViewerCreate(0, 0, W, H, host.handle());
-        ASSERT_NE(viewer, 0.0) << lastError();
-        const double camera = CameraCreate(0);
-        ObjectSetPosition(camera, 0, 0, 5);
-        ViewerSetCamera(viewer, camera);
-        ViewerSetLighting(viewer, 0);
-        ViewerSetBackgroundColor(viewer, 16711680);  // blue: no grey level
+        ViewerFrameTest::SetUp();
+        if (stopped()) return;
         library = MaterialLibraryCreate();
         MaterialLibraryActivate(library);
         plane = PlaneCreate(0, 3, 3, 1, 1, 0);
-    }
-    void TearDown() override {
-        if (host.ok()) EngineDestroy();
     }
     // The frame with the plane drawn in the named material; empty when the
     // viewer got no GL context.
@@ -58,8 +49,7 @@ protected:
         ASSERT_EQ(MaterialNoiseSetDimensions(name, 64, 64), 1.0);
     }
 
-    tv::test::HostWindow host{W, H};
-    double viewer = 0, library = 0, plane = 0;
+    double library = 0, plane = 0;
 };
 
 TEST_F(NoiseFrame, EqualSeedsAndSettingsDrawEqualPicturesAndOthersDiffer) {

@@ -17,7 +17,8 @@
 
 #include <unistd.h>
 
-#include "tests/support/host_window.h"
+#include "tests/support/bmp_file.h"
+#include "tests/support/viewer_frame.h"
 #include "torvane.h"
 
 namespace {
@@ -29,19 +30,11 @@ constexpr double kWhite = 16777215;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-std::string lastError() { return EngineGetLastError(); }
-
-struct Rgb {
-    int r, g, b;
-};
-Rgb rgb(double c) {
-    auto v = static_cast<uint32_t>(c);
-    return {int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)};
-}
-int brightness(double c) {
-    Rgb p = rgb(c);
-    return std::max({p.r, p.g, p.b});
-}
+using tv::test::brightness;
+using tv::test::lastError;
+using tv::test::Rgb;
+using tv::test::rgb;
+using tv::test::writeSolidBmp;
 
 using Point = std::array<double, 3>;
 
@@ -55,67 +48,16 @@ std::vector<Point> circle(double cx, double cz, double r) {
     return pts;
 }
 
-// A solid 2 x 2 24-bit bitmap.
-void writeSolidBmp(const std::string& name, uint8_t r, uint8_t g, uint8_t b) {
-    std::vector<uint8_t> out = {'B', 'M'};
-    auto put32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-    };
-    auto put16 = [&](uint16_t v) {
-        out.push_back(uint8_t(v));
-        out.push_back(uint8_t(v >> 8));
-    };
-    put32(54 + 16);
-    put32(0);
-    put32(54);
-    put32(40);
-    put32(2);
-    put32(2);
-    put16(1);
-    put16(24);
-    for (int i = 0; i < 6; ++i) put32(0);
-    for (int row = 0; row < 2; ++row) {
-        for (int x = 0; x < 2; ++x) out.insert(out.end(), {b, g, r});
-        out.insert(out.end(), {0, 0});  // rows pad to 4 bytes
-    }
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
-}
-
-class ObjectsFrame : public ::testing::Test {
+// A new engine for each test with a viewer, unlit, and a camera at (0, 0, 5)
+// looking down -Z at the origin.
+class ObjectsFrame : public tv::test::ViewerFrameTest {
 protected:
-    void SetUp() override {
-        if (!host.ok()) GTEST_SKIP() << "no X display";
-        start();
-    }
-    void TearDown() override {
-        if (host.ok()) EngineDestroy();
-    }
-    // A new engine with a viewer, unlit, and a camera at (0, 0, 5) looking
-    // down -Z at the origin.
-    void start() {
-        ASSERT_EQ(EngineCreate(), 1.0);
-        viewer = ViewerCreate(0, 0, W, H, host.handle());
-        ASSERT_NE(viewer, 0.0) << lastError();
-        camera = CameraCreate(0);
-        ASSERT_EQ(ObjectSetPosition(camera, 0, 0, 5), 1.0);
-        ASSERT_EQ(ViewerSetCamera(viewer, camera), 1.0);
-        ASSERT_EQ(ViewerSetBackgroundColor(viewer, kBlue), 1.0);
-        ASSERT_EQ(ViewerSetLighting(viewer, 0), 1.0);
-    }
-    void restart() {
-        EngineDestroy();
-        start();
-    }
+    ObjectsFrame() : ViewerFrameTest(W, H) {}
     // Lighting from the scene's lights only: no ambient light at all.
     void lightingOn() {
         ASSERT_EQ(ViewerSetLighting(viewer, 1), 1.0);
         ASSERT_EQ(ViewerSetAmbientColor(viewer, 0), 1.0);
     }
-    void render() { ASSERT_EQ(ViewerRender(viewer), 1.0) << lastError(); }
-    // False when the viewer got no GL context (the frame stays empty).
-    bool drawing() { return ViewerGetPixelDepth(viewer, 0, 1) != 0; }
-
-    double pixel(int x, int y) { return ViewerGetPixelColor(viewer, x, y); }
     double centre() { return pixel(W / 2, H / 2); }
     // First and last column of the middle row that are not background;
     // {-1, -1} when the whole row is.
@@ -137,9 +79,6 @@ protected:
             for (int x = 0; x < W; x += 2) s.push_back(pixel(x, y));
         return s;
     }
-
-    tv::test::HostWindow host{W, H};
-    double viewer = 0, camera = 0;
 };
 
 // --- primitives --------------------------------------------------------------
@@ -226,7 +165,7 @@ TEST_F(ObjectsFrame, EachPrimitiveShowsWhereAndAsLargeAsItsGeometry) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        restart();
+        restartEngine();
         ASSERT_NE(c.create(), 0.0) << lastError();
         render();
         if (!drawing()) GTEST_SKIP() << "no OpenGL for the viewer";
@@ -267,7 +206,7 @@ TEST_F(ObjectsFrame, InsideNormalsLightTheInsideOfACube) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        restart();
+        restartEngine();
         lightingOn();
         ObjectSetPosition(camera, 0, 0, c.cameraZ);
         const double light = LightCreate(1, 0);
@@ -391,7 +330,7 @@ TEST_F(ObjectsFrame, EachLightStyleLightsWhatItShouldAndNoMore) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        restart();
+        restartEngine();
         lightingOn();
         ASSERT_NE(PlaneCreate(0, 4, 4, 16, 16, 0), 0.0) << lastError();
         c.setup();
@@ -593,7 +532,7 @@ TEST_F(ObjectsFrame, CameraModesKeepTheGroupInPlaceBeforeTheCamera) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        restart();
+        restartEngine();
         const double parent = DummycubeCreate(0);
         const double holder = DummycubeCreate(parent);
         ASSERT_EQ(DummycubeSetCameraMode(holder, c.mode), 1.0);
@@ -711,7 +650,7 @@ TEST_F(MaterialFrame, ALibraryMaterialColoursEveryKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        restart();
+        restartEngine();
         const double lib = MaterialLibraryCreate();
         ASSERT_EQ(MaterialLibraryActivate(lib), 1.0);
         ASSERT_EQ(MaterialCreate("red", red().c_str()), 1.0) << lastError();

@@ -15,8 +15,8 @@
 
 #include <unistd.h>
 
-#include "tests/support/bmp_writer.h"
-#include "tests/support/host_window.h"
+#include "tests/support/bmp_file.h"
+#include "tests/support/viewer_frame.h"
 #include "torvane.h"
 
 namespace {
@@ -27,43 +27,28 @@ constexpr double kRed = 255;
 constexpr double kWhite = 16777215;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::string lastError() { return EngineGetLastError(); }
+using tv::test::brightness;
+using tv::test::lastError;
+using tv::test::Rgb;
+using tv::test::rgb;
 
-struct Rgb {
-    int r, g, b;
-};
-Rgb rgb(double c) {
-    auto v = static_cast<uint32_t>(c);
-    return {int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)};
-}
-int brightness(double c) {
-    Rgb p = rgb(c);
-    return std::max({p.r, p.g, p.b});
-}
-
-class ShaderFrame : public ::testing::Test {
+class ShaderFrame : public tv::test::ViewerFrameTest {
 protected:
+    ShaderFrame() : ViewerFrameTest(W, H, {.lighting = 1}) {}
     void SetUp() override {
-        if (!host.ok()) GTEST_SKIP() << "no X display";
+        ViewerFrameTest::SetUp();
+        if (stopped()) return;
         dir = std::filesystem::temp_directory_path() /
               ("tv_shader_render_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
-        ASSERT_EQ(EngineCreate(), 1.0);
-        viewer = ViewerCreate(0, 0, W, H, host.handle());
-        ASSERT_NE(viewer, 0.0) << lastError();
-        camera = CameraCreate(0);
-        ASSERT_EQ(ObjectSetPosition(camera, 0, 0, 5), 1.0);
-        ASSERT_EQ(ViewerSetCamera(viewer, camera), 1.0);
-        ASSERT_EQ(ViewerSetBackgroundColor(viewer, kBlue), 1.0);
-        ASSERT_EQ(ViewerSetLighting(viewer, 1), 1.0);
         ASSERT_EQ(ViewerSetAmbientColor(viewer, 0), 1.0);
         library = MaterialLibraryCreate();
         ASSERT_EQ(MaterialLibraryActivate(library), 1.0);
         ASSERT_EQ(ShaderSetMessageBoxes(0), 1.0);
     }
     void TearDown() override {
-        if (host.ok()) EngineDestroy();
+        ViewerFrameTest::TearDown();
         std::error_code ec;
         if (!dir.empty()) std::filesystem::remove_all(dir, ec);
     }
@@ -72,7 +57,6 @@ protected:
         EXPECT_EQ(ViewerRender(viewer), 1.0) << lastError();
         return ViewerGetPixelDepth(viewer, 0, 1) != 0;
     }
-    double pixel(int x, int y) { return ViewerGetPixelColor(viewer, x, y); }
     double centre() { return pixel(W / 2, H / 2); }
     std::vector<double> frame() {
         std::vector<double> f;
@@ -101,8 +85,7 @@ protected:
     }
     int screenX(double x) { return int(ViewerWorldToScreen(viewer, x, 0, 0, 0)); }
 
-    tv::test::HostWindow host{W, H};
-    double viewer = 0, camera = 0, library = 0;
+    double library = 0;
     std::filesystem::path dir;
 };
 

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "tests/support/bmp_file.h"
-#include "tests/support/host_window.h"
+#include "tests/support/viewer_frame.h"
 #include "torvane.h"
 
 namespace {
@@ -23,22 +23,8 @@ constexpr uint32_t kBlue = 0xFF0000;
 // Unlit, a texture is tinted by the material's diffuse grey (0.8).
 constexpr uint32_t kRed = 0x0000CC, kGreen = 0x00CC00, kWhite = 0xCCCCCC, kYellow = 0x00CCCC;
 
-std::string lastError() { return EngineGetLastError(); }
-
-struct Rgb {
-    int r, g, b;
-};
-Rgb rgb(double c) {
-    auto v = static_cast<uint32_t>(c);
-    return {int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)};
-}
-::testing::AssertionResult near(double c, uint32_t want, int tol = 40) {
-    Rgb a = rgb(c), b = rgb(double(want));
-    if (std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << a.r << ", " << a.g << ", " << a.b << ") is not near ("
-                                         << b.r << ", " << b.g << ", " << b.b << ")";
-}
+using tv::test::lastError;
+using tv::test::near;
 
 struct Box {
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inclusive; empty when x1 < x0
@@ -46,22 +32,16 @@ struct Box {
     int height() const { return y1 - y0 + 1; }
 };
 
-class SpriteFrame : public ::testing::Test {
+class SpriteFrame : public tv::test::ViewerFrameTest {
 protected:
+    SpriteFrame() : ViewerFrameTest(W, H) {}
     void SetUp() override {
-        if (!host.ok()) GTEST_SKIP() << "no X display";
-        ASSERT_EQ(EngineCreate(), 1.0);
-        viewer = ViewerCreate(0, 0, W, H, host.handle());
-        ASSERT_NE(viewer, 0.0) << lastError();
-        camera = CameraCreate(0);
-        ASSERT_EQ(ObjectSetPosition(camera, 0, 0, 5), 1.0);
-        ASSERT_EQ(ViewerSetCamera(viewer, camera), 1.0);
-        ASSERT_EQ(ViewerSetBackgroundColor(viewer, kBlue), 1.0);
-        ASSERT_EQ(ViewerSetLighting(viewer, 0), 1.0);
+        ViewerFrameTest::SetUp();
+        if (stopped()) return;
         // A 16 x 16 picture in four quadrants: red top left, green top
         // right, white bottom left, yellow bottom right.
         quadrants = "sprite_quadrants_" + std::to_string(getpid()) + ".bmp";
-        tvtest::writeBmp(quadrants, 16, 16, [](int x, int y) -> uint32_t {
+        tv::test::writeBmp(quadrants, 16, 16, [](int x, int y) -> uint32_t {
             return y < 8 ? (x < 8 ? 0x0000FF : 0x00FF00) : (x < 8 ? 0xFFFFFF : 0x00FFFF);
         });
         library = MaterialLibraryCreate();
@@ -70,11 +50,9 @@ protected:
     }
     void TearDown() override {
         if (!host.ok()) return;
-        EngineDestroy();
+        ViewerFrameTest::TearDown();
         std::filesystem::remove(quadrants);
     }
-    void render() { ASSERT_EQ(ViewerRender(viewer), 1.0) << lastError(); }
-    double px(int x, int y) { return ViewerGetPixelColor(viewer, x, y + 1); }
     Box covered() {
         Box b{W, H, -1, -1};
         for (int y = 0; y < H; ++y)
@@ -100,8 +78,7 @@ protected:
         EXPECT_TRUE(near(q[3], br)) << "bottom right";
     }
 
-    tv::test::HostWindow host{W, H};
-    double viewer = 0, camera = 0, library = 0;
+    double library = 0;
     std::string quadrants;
 };
 
@@ -193,8 +170,8 @@ TEST_F(SpriteFrame, ResolutionScalesHudSprites) {
     const std::string file = "sprite_dpi_" + std::to_string(getpid()) + ".bmp";
     // Twice the viewer's width: 192 dots per inch.
     ASSERT_EQ(ViewerRenderToFile(viewer, file.c_str(), 2 * W, 2 * H), 1.0) << lastError();
-    tvtest::BmpImage img;
-    ASSERT_TRUE(tvtest::readBmp(file, img));
+    tv::test::BmpImage img;
+    ASSERT_TRUE(tv::test::readBmp(file, img));
     std::filesystem::remove(file);
     int x0 = img.width, x1 = -1, y0 = img.height, y1 = -1;
     for (int y = 0; y < img.height; ++y)
@@ -278,7 +255,7 @@ TEST_F(SpriteFrame, RunsOfOneMaterialDrawEverySprite) {
     // Five HUD sprites of one material with another material's sprite and
     // a 3D solid among them: each shows its own picture, in its place.
     const std::string other = "sprite_green_" + std::to_string(getpid()) + ".bmp";
-    tvtest::writeBmp(other, 4, 4, [](int, int) -> uint32_t { return 0x00FF00; });
+    tv::test::writeBmp(other, 4, 4, [](int, int) -> uint32_t { return 0x00FF00; });
     ASSERT_EQ(MaterialCreate("green", other.c_str()), 1.0);
     std::vector<double> sprites;
     for (int i = 0; i < 5; ++i) {

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "tests/support/actor_fixtures.h"
-#include "tests/support/bmp_writer.h"
+#include "tests/support/bmp_file.h"
 #include "tests/support/host_window.h"
 #include "torvane.h"
 
@@ -131,7 +131,7 @@ TEST_F(FrameStats, EveryKindOfDrawingCountsWhatItSends) {
                         }));
     tv::test::writeBmp(glyphs, 256, 96, [](int x, int y) {
         const bool ink = x % 16 > 1 && x % 16 < 14 && y % 16 > 1 && y % 16 < 14;
-        return ink ? tv::test::Rgb8{255, 255, 255} : tv::test::Rgb8{0, 0, 0};
+        return ink ? 0xFFFFFFu : 0u;
     });
     double terrain = 0;
     auto terrainAbove = [&](double quality, double style) {

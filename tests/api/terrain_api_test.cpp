@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "tests/support/bmp_writer.h"
+#include "tests/support/bmp_file.h"
 #include "torvane.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "tests/support/bmp_writer.h"
+#include "tests/support/bmp_file.h"
 #include "tests/support/host_window.h"
 #include "torvane.h"
 

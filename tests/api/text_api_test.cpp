@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "tests/support/bmp_file.h"
-#include "tests/support/host_window.h"
+#include "tests/support/viewer_frame.h"
 #include "torvane.h"
 
 namespace {
@@ -22,22 +22,8 @@ constexpr int W = 160, H = 120;
 constexpr uint32_t kBlue = 0xFF0000;
 constexpr uint32_t kRedC = 0x0000FF, kGreenC = 0x00FF00, kWhiteC = 0xFFFFFF, kYellowC = 0x00FFFF;
 
-std::string lastError() { return EngineGetLastError(); }
-
-struct Rgb {
-    int r, g, b;
-};
-Rgb rgb(double c) {
-    auto v = static_cast<uint32_t>(c);
-    return {int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)};
-}
-::testing::AssertionResult near(double c, uint32_t want, int tol = 40) {
-    Rgb a = rgb(c), b = rgb(double(want));
-    if (std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << a.r << ", " << a.g << ", " << a.b << ") is not near ("
-                                         << b.r << ", " << b.g << ", " << b.b << ")";
-}
+using tv::test::lastError;
+using tv::test::near;
 
 // The glyph picture of the examples: 16 x 16 cells, 16 a row, for codes
 // 32..127. Each cell is black with a solid 12 x 12 block inside, the block
@@ -53,7 +39,7 @@ uint32_t glyphColour(int glyph) {
 }
 std::string fontPicture() {
     const std::string name = "text_font_" + std::to_string(getpid()) + ".bmp";
-    tvtest::writeBmp(name, 256, 96, [](int x, int y) -> uint32_t {
+    tv::test::writeBmp(name, 256, 96, [](int x, int y) -> uint32_t {
         const int cx = x % 16, cy = y % 16;
         if (cx < 2 || cx > 13 || cy < 2 || cy > 13) return 0;  // the top-left pixel: transparent
         return glyphColour((y / 16) * 16 + x / 16);
@@ -61,18 +47,12 @@ std::string fontPicture() {
     return name;
 }
 
-class TextFrame : public ::testing::Test {
+class TextFrame : public tv::test::ViewerFrameTest {
 protected:
+    TextFrame() : ViewerFrameTest(W, H) {}
     void SetUp() override {
-        if (!host.ok()) GTEST_SKIP() << "no X display";
-        ASSERT_EQ(EngineCreate(), 1.0);
-        viewer = ViewerCreate(0, 0, W, H, host.handle());
-        ASSERT_NE(viewer, 0.0) << lastError();
-        camera = CameraCreate(0);
-        ASSERT_EQ(ObjectSetPosition(camera, 0, 0, 5), 1.0);
-        ASSERT_EQ(ViewerSetCamera(viewer, camera), 1.0);
-        ASSERT_EQ(ViewerSetBackgroundColor(viewer, kBlue), 1.0);
-        ASSERT_EQ(ViewerSetLighting(viewer, 0), 1.0);
+        ViewerFrameTest::SetUp();
+        if (stopped()) return;
         picture = fontPicture();
         font = BmpfontCreate(16, 16, 1, 1, 0, 0, 32, 127);
         ASSERT_NE(font, 0.0) << lastError();
@@ -80,12 +60,9 @@ protected:
     }
     void TearDown() override {
         if (!host.ok()) return;
-        EngineDestroy();
+        ViewerFrameTest::TearDown();
         std::filesystem::remove(picture);
     }
-    void render() { ASSERT_EQ(ViewerRender(viewer), 1.0) << lastError(); }
-    // Top-down pixel row `y` from 0 (the export counts rows from 1).
-    double px(int x, int y) { return ViewerGetPixelColor(viewer, x, y + 1); }
     // The centre of the cell drawn with its top-left corner at (x, y).
     double cell(int x, int y) { return px(x + 8, y + 8); }
     int countNot(uint32_t background, int x0, int y0, int x1, int y1) {
@@ -101,8 +78,7 @@ protected:
         return s;
     }
 
-    tv::test::HostWindow host{W, H};
-    double viewer = 0, camera = 0, font = 0;
+    double font = 0;
     std::string picture;
 };
 
@@ -197,7 +173,7 @@ TEST_F(TextFrame, NeighbouringTextsKeepTheirOwnColoursTurnsAndFonts) {
     // colour, turn and place, and a text of another font or a HUD sprite
     // between them changes nothing.
     const std::string solid = "text_solid_" + std::to_string(getpid()) + ".bmp";
-    tvtest::writeBmp(solid, 256, 96, [](int x, int y) -> uint32_t { return (x < 16 && y < 16) ? 0 : kGreenC; });
+    tv::test::writeBmp(solid, 256, 96, [](int x, int y) -> uint32_t { return (x < 16 && y < 16) ? 0 : kGreenC; });
     double other = BmpfontCreate(16, 16, 1, 1, 0, 0, 32, 127);
     ASSERT_EQ(BmpfontLoad(other, solid.c_str()), 1.0);
     const double colours[] = {kWhiteC, 0x0000FF, 0x00FF00, kWhiteC};
@@ -298,12 +274,12 @@ TEST_F(TextFrame, FontPictureProblemsLeaveTheFontUsable) {
     EXPECT_EQ(BmpfontLoad(font, "no_such_font_picture.bmp"), 0.0);
     EXPECT_NE(lastError().find("no_such_font_picture.bmp"), std::string::npos) << lastError();
     const std::string bad = "text_bad_" + std::to_string(getpid());
-    tvtest::writeFile(bad + ".bmp", {0x89, 'P', 'N', 'G', 13, 10, 26, 10});
+    tv::test::writeFile(bad + ".bmp", {0x89, 'P', 'N', 'G', 13, 10, 26, 10});
     EXPECT_EQ(BmpfontLoad(font, (bad + ".bmp").c_str()), 0.0);
     EXPECT_NE(lastError().find("not a Windows bitmap"), std::string::npos) << lastError();
-    std::vector<uint8_t> truncated = tvtest::bmpBytes(64, 64, [](int, int) { return 0xFFFFFFu; });
+    std::vector<uint8_t> truncated = tv::test::colourBmp(64, 64, [](int, int) { return 0xFFFFFFu; });
     truncated.resize(100);
-    tvtest::writeFile(bad + "_short.bmp", truncated);
+    tv::test::writeFile(bad + "_short.bmp", truncated);
     EXPECT_EQ(BmpfontLoad(font, (bad + "_short.bmp").c_str()), 0.0);
     EXPECT_FALSE(lastError().empty());
     EXPECT_EQ(BmpfontLoad(camera, picture.c_str()), 0.0);
@@ -325,7 +301,7 @@ TEST_F(TextFrame, PictureLoadedAfterDrawingReplacesTheGlyphs) {
     render();
     ASSERT_TRUE(near(cell(10, 20), kRedC));
     const std::string other = "text_other_" + std::to_string(getpid()) + ".bmp";
-    tvtest::writeBmp(other, 256, 96, [](int x, int y) -> uint32_t {
+    tv::test::writeBmp(other, 256, 96, [](int x, int y) -> uint32_t {
         return (x % 16 < 2 || y % 16 < 2) ? 0 : kGreenC;
     });
     ASSERT_EQ(BmpfontLoad(font, other.c_str()), 1.0);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/host_window.h"
+#include "tests/support/viewer_frame.h"
 #include "torvane.h"
 
 namespace {
@@ -18,31 +18,15 @@ constexpr int W = 160, H = 120;
 constexpr double kBlue = 16711680;  // 0x00FF0000
 constexpr double kRed = 255;
 
-std::string lastError() { return EngineGetLastError(); }
+using tv::test::lastError;
 
-class ViewerFrame : public ::testing::Test {
+class ViewerFrame : public tv::test::ViewerFrameTest {
 protected:
-    void SetUp() override {
-        if (!host.ok()) GTEST_SKIP() << "no X display";
-        ASSERT_EQ(EngineCreate(), 1.0);
-        viewer = ViewerCreate(0, 0, W, H, host.handle());
-        ASSERT_NE(viewer, 0.0) << lastError();
-        camera = CameraCreate(0);
-        ASSERT_EQ(ObjectSetPosition(camera, 0, 0, 5), 1.0);
-        ASSERT_EQ(ViewerSetBackgroundColor(viewer, kBlue), 1.0);
-        ASSERT_EQ(ViewerSetLighting(viewer, 0), 1.0);
-    }
-    void TearDown() override {
-        if (host.ok()) EngineDestroy();
-    }
-    void render() { ASSERT_EQ(ViewerRender(viewer), 1.0) << lastError(); }
+    ViewerFrame() : ViewerFrameTest(W, H, {.viewThroughCamera = false}) {}
     // Skips when the viewer got no GL context (the frame stays empty).
     void requireDrawing() {
-        if (ViewerGetPixelDepth(viewer, 0, 1) == 0) GTEST_SKIP() << "no OpenGL for the viewer";
+        if (!drawing()) GTEST_SKIP() << "no OpenGL for the viewer";
     }
-
-    tv::test::HostWindow host{W, H};
-    double viewer = 0, camera = 0;
 };
 
 TEST_F(ViewerFrame, WithoutCameraOnlyZerosComeBack) {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "tests/support/host_window.h"
+#include "tests/support/viewer_frame.h"
 #include "torvane.h"
 
 namespace {
@@ -16,25 +16,20 @@ constexpr int W = 160, H = 120;
 constexpr double kBlue = 16711680;  // 0x00FF0000
 constexpr double kGrey = 0xCCCCCC;  // the default material, unlit
 
-std::string lastError() { return EngineGetLastError(); }
+using tv::test::lastError;
 
 int red(double colour) { return static_cast<int>(colour) & 0xFF; }
 
-class Shadows : public ::testing::Test {
+// Seen from (0, 3, 6), looking at the origin.
+class Shadows : public tv::test::ViewerFrameTest {
 protected:
+    Shadows() : ViewerFrameTest(W, H, {.cameraY = 3, .cameraZ = 6}) {}
     void SetUp() override {
-        if (!host.ok()) GTEST_SKIP() << "no X display";
-        ASSERT_EQ(EngineCreate(), 1.0);
-        viewer = ViewerCreate(0, 0, W, H, host.handle());
-        ASSERT_NE(viewer, 0.0) << lastError();
-        ViewerSetBackgroundColor(viewer, kBlue);
-        ViewerSetLighting(viewer, 0);
+        ViewerFrameTest::SetUp();
+        if (stopped()) return;
         const double origin = DummycubeCreate(0);
-        camera = CameraCreate(0);
-        ObjectSetPosition(camera, 0, 3, 6);
         CameraSetFocal(camera, 10);
         CameraSetTargetObject(camera, origin);
-        ViewerSetCamera(viewer, camera);
         // The ground's top face at y = -1, a plate at y = 0.4 .. 0.6.
         ground = CubeCreate(10, 0.1, 10, 0);
         ObjectSetPosition(ground, 0, -1.05, 0);
@@ -50,27 +45,17 @@ protected:
         shadows = ZShadowsCreate(viewer, caster, W, H);
         ASSERT_NE(shadows, 0.0) << lastError();
     }
-    void TearDown() override {
-        if (host.ok()) EngineDestroy();
-    }
     void frame() {
         ASSERT_EQ(ZShadowsCast(shadows), 1.0) << lastError();
         ASSERT_EQ(ViewerRender(viewer), 1.0) << lastError();
         if (ViewerGetPixelDepth(viewer, 0, H) == 0) GTEST_SKIP() << "no OpenGL for the viewer";
-    }
-    // The colour of the pixel showing a world point.
-    double colourAt(double x, double y, double z) {
-        const double sx = ViewerWorldToScreen(viewer, x, y, z, 0), sy = ViewerWorldToScreen(viewer, x, y, z, 1);
-        EXPECT_TRUE(sx >= 0 && sx < W && sy >= 1 && sy < H) << x << "," << y << "," << z << " is off screen";
-        return ViewerGetPixelColor(viewer, static_cast<int>(sx), H - static_cast<int>(sy));
     }
     double shadowed() { return colourAt(0, -1, 0.2); }
     double lit() { return colourAt(2, -1, 0); }
     double outsideCaster() { return colourAt(0, -1, 3.95); }  // the caster sees to 3.73
     double sky() { return ViewerGetPixelColor(viewer, 2, 2); }
 
-    tv::test::HostWindow host{W, H};
-    double viewer = 0, camera = 0, ground = 0, plate = 0, caster = 0, casterCamera = 0, shadows = 0;
+    double ground = 0, plate = 0, caster = 0, casterCamera = 0, shadows = 0;
 };
 
 TEST_F(Shadows, NothingBeforeTheFirstCast) {

@@ -13,7 +13,7 @@
 #include "platform/core/error.h"
 #include "platform/terrain/height_data.h"
 #include "platform/terrain/terrain_lod.h"
-#include "tests/support/bmp_writer.h"
+#include "tests/support/bmp_file.h"
 
 namespace tv {
 namespace {

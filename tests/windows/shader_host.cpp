@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../support/bmp_writer.h"
+#include "../support/bmp_file.h"
 #include "host_support.h"
 
 namespace {

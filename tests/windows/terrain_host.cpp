@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/bmp_file.h"
 #include "host_support.h"
 
 namespace {
@@ -21,41 +22,14 @@ using host::R4;
 using host::R5;
 using host::RText;
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-
 // An 8-bit grey bitmap of side x side pixels: hills plus a plateau of grey
 // 200 in the middle quarter.
 std::vector<uint8_t> heightBmp(int side) {
-    std::vector<uint8_t> out = {'B', 'M'};
-    const uint32_t pixels = uint32_t(side) * uint32_t(side), offset = 54 + 1024;
-    put32(out, offset + pixels);
-    put32(out, 0);
-    put32(out, offset);
-    put32(out, 40);
-    put32(out, uint32_t(side));
-    put32(out, uint32_t(side));
-    put16(out, 1);
-    put16(out, 8);
-    put32(out, 0);
-    put32(out, pixels);
-    put32(out, 2835);
-    put32(out, 2835);
-    put32(out, 256);
-    put32(out, 0);
-    for (int i = 0; i < 256; ++i) out.insert(out.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
-    for (int row = side - 1; row >= 0; --row)
-        for (int x = 0; x < side; ++x) {
-            const bool plateau = x >= side * 3 / 8 && x < side * 5 / 8 && row >= side * 3 / 8 && row < side * 5 / 8;
-            const double hill = 128 + 50 * std::sin(x * 0.1) * std::cos(row * 0.08) + (x * 7 + row * 13) % 9;
-            out.push_back(plateau ? uint8_t(200) : uint8_t(hill));
-        }
-    return out;
+    return tv::test::greyBmp(side, side, [side](int x, int row) {
+        const bool plateau = x >= side * 3 / 8 && x < side * 5 / 8 && row >= side * 3 / 8 && row < side * 5 / 8;
+        const double hill = 128 + 50 * std::sin(x * 0.1) * std::cos(row * 0.08) + (x * 7 + row * 13) % 9;
+        return plateau ? uint8_t(200) : uint8_t(hill);
+    });
 }
 
 bool writeFile(const char* name, const std::vector<uint8_t>& bytes) {
