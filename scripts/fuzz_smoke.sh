@@ -2,7 +2,8 @@
 # Builds every fuzz target (clang, libFuzzer) and runs each for a few seconds
 # on a corpus seeded from real files of its format (assimp-testmodels and the
 # pictures beside them), so a target that stops building or crashes on its
-# seeds fails. FUZZ_SECONDS sets the run time per target (default 3).
+# seeds fails. FUZZ_SECONDS sets the run time per target (default 3),
+# FUZZ_SEED the libFuzzer seed (default 1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-3}
@@ -39,8 +40,10 @@ for target in build/fuzz/tests/fuzz/*_fuzz; do
   fi
   echo "== $name: $(ls "$corpus" | wc -l) seeds, ${seconds}s"
   # Undefined behaviour stops the run too, as a crash would; so does one input
-  # that takes ten seconds (a hang).
-  if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # that takes ten seconds (a hang). A fixed seed makes every run try the same
+  # inputs in the same order, so CI repeats what passed here (longer runs
+  # without it are for finding new faults).
+  if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$target" -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
        -artifact_prefix=build/fuzz/ "$corpus" >build/fuzz/$name.log 2>&1; then
     echo "   FAILED (build/fuzz/$name.log):"; tail -20 build/fuzz/$name.log; failed=1
   else

@@ -15,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (list.Tags().size() != static_cast<size_t>(list.FrameCount()) * static_cast<size_t>(list.TagCount())) std::abort();
+    // Without tags a frame count is only a number (a file may claim 2^31
+    // frames of nothing); with tags, frames x tags records are in the file.
+    if (list.Tags().empty()) return 0;
     for (int f = -1; f <= list.FrameCount(); ++f)
         for (const tv::TMD3Tag& t : list.Tags()) (void)list.GetTagMatrix(t.Name, f);
     return 0;
