@@ -309,14 +309,19 @@ TEST_F(Soak, EveryKindOfSceneGivesEveryGLObjectBackAndMemoryStaysFlat) {
 #endif
     const long growth = residentBytes() - warmResident;
     const long heapGrowth = long(heapInUse()) - long(warmHeap);
-    // The heap in use is the engine's measure: flat within 1 MB (it grows
-    // only by the handle registry's slot per handle, as handles are never
-    // reused). The resident size also counts the heap's fragmentation, about
-    // 11 kB a level with everything freed (the heap mapping alone grows), so
-    // it gets 2 MB: still far below one leaked model a level.
-    EXPECT_LT(growth, 2 << 20) << "resident memory grew by " << growth << " bytes over " << cycles - warmUp
+    // The heap in use is what a leak grows: flat within 256 kB, about twice
+    // what it grows by here (a tag list a level, which lives as long as the
+    // process, and the handle registry's slot per handle, as handles are
+    // never reused); a pick of a terrain drawn from buffers kept 7 kB a
+    // level in the driver, which this catches. The
+    // resident size also counts the main heap's fragmentation: about 25 kB a
+    // level here with everything freed and only the heap mapping growing,
+    // which the same driver work without the engine does not show. It gets
+    // 4 MB over the levels, which one leaked model a level (160 kB) still
+    // breaks many times over.
+    EXPECT_LT(heapGrowth, 256 << 10) << "the heap grew by " << heapGrowth << " bytes";
+    EXPECT_LT(growth, 4 << 20) << "resident memory grew by " << growth << " bytes over " << cycles - warmUp
                                << " cycles";
-    EXPECT_LT(heapGrowth, 1 << 20) << "the heap grew by " << heapGrowth << " bytes";
     std::printf("soak: %d cycles; after warm-up resident %+ld bytes (at %ld), heap %+ld bytes; kB by tens:%s\n",
                 cycles, growth, warmResident, heapGrowth, trail.c_str());
 }
