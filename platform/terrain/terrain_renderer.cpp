@@ -481,7 +481,9 @@ void TGLTerrainRenderer::BuildList(TGLRenderContextInfo& rci) {
     tileRange(cam.y, ty0, ty1);
 
     const bool occlusion = occlusionFrameSkip_ > 0 && !rci.selecting && gl::has(gl::Group::Queries);
-    const bool buffered = !occlusion && !RecordTriangles && gl::has(gl::Group::Buffers);
+    // A pick draws from client memory: the driver keeps the storage of a
+    // buffer drawn from in selection mode after the buffer is deleted.
+    const bool buffered = !occlusion && !rci.selecting && !RecordTriangles && gl::has(gl::Group::Buffers);
     FrameKey key;
     key.mv = mv, key.proj = proj, key.viewportHeight = rci.viewportHeight, key.precision = clodPrecision_;
     key.style = int(qualityStyle_), key.budget = MaxCLODTriangles, key.tileSize = tileSize_;

@@ -1,8 +1,11 @@
 // A host that rebuilds its scene level after level: a scene of every kind
-// (primitives, a compiled group, textured materials, freeforms from real
-// model files, viewers with anti-aliasing, picks, copies to textures) built,
-// rendered and destroyed again and again must hand every GL object back and
-// keep the process's memory flat. Run under a display (xvfb-run).
+// (primitives, a compiled group, textured, noise and shaded materials,
+// freeforms from real model files, actors with skeletons, tags and a blender,
+// a terrain with occlusion queries, sprites, text in every font, memory
+// viewers with depth shadows, effects and blur, viewers with anti-aliasing,
+// picks, copies to textures) built, rendered and destroyed again and again
+// must hand every GL object back and keep the process's memory flat. Run
+// under a display (xvfb-run).
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -16,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/actor_fixtures.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/gl_counts.h"
 #include "tests/support/host_window.h"
 #include "torvane.h"
@@ -28,6 +33,36 @@ constexpr int W = 96, H = 72;
 const fs::path kModels = "/usr/share/assimp/models";
 
 std::string lastError() { return EngineGetLastError(); }
+
+// Files the scene reads every level, written once: a height map, a font
+// picture, a skinned SMD with its animation, and an MD3 tag list.
+struct Fixtures {
+    fs::path dir = fs::temp_directory_path() / ("torvane_soak_" + std::to_string(::getpid()));
+    std::string heights, font, body, walk, tags;
+    Fixtures() {
+        fs::create_directories(dir);
+        heights = (dir / "heights.bmp").string();
+        tv::test::writeFile(heights, tv::test::greyBmp(65, 65, [](int x, int y) { return uint8_t((x * 3 + y * 2) & 255); }));
+        font = (dir / "font.bmp").string();
+        tv::test::writeFile(font, tv::test::colourBmp(256, 96, [](int x, int y) {
+            return (x % 16 < 2 || y % 16 < 2) ? 0u : 0xffffffu;
+        }));
+        const auto text = [&](const char* name, const std::string& t) {
+            const std::string p = (dir / name).string();
+            tv::test::writeFile(p, std::vector<uint8_t>(t.begin(), t.end()));
+            return p;
+        };
+        body = text("body.smd", tvtest::smdReference());
+        walk = text("walk.smd", tvtest::smdAnimation({0, 1, 2}));
+        const std::vector<uint8_t> md3 = tvtest::md3Tags({"tag_weapon"}, {{{1, 2, 3}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}});
+        tags = (dir / "tags.md3").string();
+        tv::test::writeFile(tags, md3);
+    }
+    ~Fixtures() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
 
 // Resident size once the allocator has handed its free pages back, so that
 // the figure is what the process holds, not what the allocator caches.
@@ -47,8 +82,9 @@ struct Level {
 
 #define REQUIRE_OK(call) ASSERT_NE((call), 0.0) << #call << ": " << lastError()
 
-void buildAndRender(const tv::test::HostWindow& host, Level& l) {
+void buildAndRender(const tv::test::HostWindow& host, const Fixtures& files, Level& l) {
     REQUIRE_OK(EngineCreate());
+    REQUIRE_OK(ShaderSetMessageBoxes(0));
     const double lib = MaterialLibraryCreate();
     REQUIRE_OK(lib);
     REQUIRE_OK(MaterialLibraryActivate(lib));
@@ -86,6 +122,96 @@ void buildAndRender(const tv::test::HostWindow& host, Level& l) {
         REQUIRE_OK(ObjectSetScale(ff, 0.05, 0.05, 0.05));
     }
 
+    // Actors: a real MD2 with its skin, a skinned SMD with an animation, a
+    // tag list placing a child, and a blender adding a pose.
+    const double md2 = ActorCreate((kModels / "MD2/faerie.md2").c_str(), lib, 0);
+    ASSERT_NE(md2, 0.0) << lastError();
+    REQUIRE_OK(ObjectSetScale(md2, 0.05, 0.05, 0.05));
+    REQUIRE_OK(ActorSetFrameInterpolation(md2, 1));
+    REQUIRE_OK(ActorCopy(md2, 0));
+    const double skinned = ActorCreate(files.body.c_str(), 0, 0);
+    REQUIRE_OK(skinned);
+    REQUIRE_OK(ActorAddObject(skinned, files.walk.c_str()));
+    REQUIRE_OK(ActorShowSkeleton(skinned, 1));
+    const double blender = AnimationBlenderCreate();
+    REQUIRE_OK(blender);
+    REQUIRE_OK(AnimationBlenderSetActor(blender, skinned));
+    REQUIRE_OK(AnimationBlenderSetAnimation(blender, "walk"));
+    REQUIRE_OK(AnimationBlenderSetRatio(blender, 0.5));
+    const double tagList = TagListCreate(files.tags.c_str());
+    REQUIRE_OK(tagList);
+    const double onTag = CubeCreate(0.2, 0.2, 0.2, md2);
+    REQUIRE_OK(onTag);
+    REQUIRE_OK(TagExportMatrix(md2, tagList, "tag_weapon", onTag));
+
+    // A terrain on a generated height map, its tiles tested for occlusion.
+    const double hds = BmpHDSCreate(files.heights.c_str());
+    REQUIRE_OK(hds);
+    const double terrain = TerrainCreate(0);
+    REQUIRE_OK(terrain);
+    REQUIRE_OK(TerrainSetHeightData(terrain, hds));
+    REQUIRE_OK(TerrainSetTileSize(terrain, 16));
+    REQUIRE_OK(TerrainSetOcclusionFrameSkip(terrain, 1));
+    REQUIRE_OK(TerrainSetOcclusionTesselate(terrain, 1));
+    REQUIRE_OK(ObjectSetScale(terrain, 0.1, 0.1, 0.01));
+    REQUIRE_OK(ObjectSetPosition(terrain, -3, -3, -4));
+
+    // Sprites, and text in a bitmap font and a system font.
+    REQUIRE_OK(SpriteCreate("skin", 1, 1, 0));
+    REQUIRE_OK(HUDSpriteCreate("viewerCopy", 16, 16, 0));
+    const double bmpFont = BmpfontCreate(16, 16, 0, 0, 0, 0, 32, 127);
+    REQUIRE_OK(bmpFont);
+    REQUIRE_OK(BmpfontLoad(bmpFont, files.font.c_str()));
+    const double systemFont = WindowsBitmapfontCreate("Arial", -12, 32, 125);
+    REQUIRE_OK(systemFont);
+    REQUIRE_OK(HUDTextCreate(bmpFont, "level", 0));
+    REQUIRE_OK(HUDTextCreate(systemFont, "HUD", 0));
+    REQUIRE_OK(FlatTextCreate(bmpFont, "flat", 0));
+    REQUIRE_OK(FlatTextCreate(systemFont, "flat", 0));
+    REQUIRE_OK(SpaceTextCreate(systemFont, "3D", 0.2, 0));
+
+    // Each shader on a material of its own, and a noise material.
+    REQUIRE_OK(MaterialCreate("phong", ""));
+    REQUIRE_OK(MaterialCreate("bump", (kModels / "MD2/faerie2.bmp").c_str()));
+    REQUIRE_OK(MaterialCreate("cel", ""));
+    REQUIRE_OK(MaterialCreate("combined", (kModels / "MD2/faerie2.bmp").c_str()));
+    REQUIRE_OK(MaterialNoiseCreate("noise"));
+    REQUIRE_OK(MaterialNoiseSetDimensions("noise", 32, 32));
+    REQUIRE_OK(MaterialNoiseAnimate("noise", 0.1));
+    const double phong = PhongShaderCreate();
+    REQUIRE_OK(phong);
+    REQUIRE_OK(MaterialSetShader("phong", phong));
+    const double bump = BumpShaderCreate();
+    REQUIRE_OK(bump);
+    REQUIRE_OK(BumpShaderSetMethod(bump, 1));
+    REQUIRE_OK(BumpShaderSetSpecularMode(bump, 1));
+    REQUIRE_OK(MaterialSetShader("bump", bump));
+    const double cel = CelShaderCreate();
+    REQUIRE_OK(cel);
+    REQUIRE_OK(CelShaderSetOptions(cel, 1, 1));
+    REQUIRE_OK(MaterialSetShader("cel", cel));
+    const double combiner = TexCombineShaderCreate(lib);
+    REQUIRE_OK(combiner);
+    REQUIRE_OK(TexCombineShaderAddCombiner(combiner, "Tex0 := Tex0"));
+    REQUIRE_OK(TexCombineShaderAddCombiner(combiner, "Tex1 := Tex0 * Tex1"));
+    REQUIRE_OK(MaterialSetShader("combined", combiner));
+    const char* shaded[] = {"phong", "bump", "cel", "combined", "noise"};
+    for (int i = 0; i < 5; ++i) {
+        const double ball = SphereCreate(0.4, 12, 6, 0);
+        REQUIRE_OK(ball);
+        REQUIRE_OK(ObjectSetMaterial(ball, shaded[i]));
+        REQUIRE_OK(ObjectSetPosition(ball, -2 + i, 1.5, 0));
+    }
+
+    // Effects: a lightning bolt on the cube, and a blur over the view.
+    const double thor = ThorFXManagerCreate();
+    REQUIRE_OK(thor);
+    REQUIRE_OK(ThorFXSetTarget(thor, 0, 2, 0));
+    const double bolt = ThorFXCreate(thor);
+    REQUIRE_OK(bolt);
+    REQUIRE_OK(ObjectSetEffect(l.cube, bolt));
+    REQUIRE_OK(BlurCreate(0));
+
     l.viewer = ViewerCreate(0, 0, W, H, host.handle());
     REQUIRE_OK(l.viewer);
     REQUIRE_OK(ViewerSetCamera(l.viewer, l.camera));
@@ -95,7 +221,18 @@ void buildAndRender(const tv::test::HostWindow& host, Level& l) {
     REQUIRE_OK(ViewerSetCamera(l.second, l.camera));
     REQUIRE_OK(ViewerSetAntiAliasing(l.second, 2));
 
+    // A memory viewer of our own casting depth shadows on the first viewer.
+    const double caster = MemoryViewerCreate(48, 48);
+    REQUIRE_OK(caster);
+    REQUIRE_OK(MemoryViewerSetCamera(caster, l.camera));
+    const double shadows = ZShadowsCreate(l.viewer, caster, W, H);
+    REQUIRE_OK(shadows);
+    REQUIRE_OK(ZShadowsSetSoft(shadows, 1));
+
     for (int frame = 0; frame < 2; ++frame) {
+        REQUIRE_OK(Update(0.05));
+        REQUIRE_OK(MemoryViewerRender(caster));
+        REQUIRE_OK(ZShadowsCast(shadows));
         REQUIRE_OK(ViewerRender(l.viewer));
         REQUIRE_OK(ViewerRender(l.second));
         REQUIRE_OK(ViewerCopyToTexture(l.viewer, "viewerCopy"));
@@ -115,6 +252,7 @@ protected:
         if (!fs::is_directory(kModels)) GTEST_SKIP() << "assimp-testmodels is not installed";
     }
     tv::test::HostWindow host{W, H};
+    Fixtures files;
 };
 
 }  // namespace
@@ -141,13 +279,17 @@ TEST_F(Soak, EveryKindOfSceneGivesEveryGLObjectBackAndMemoryStaysFlat) {
     std::string trail;  // resident kB every ten levels, for the message
     for (int cycle = 0; cycle < cycles; ++cycle) {
         Level l;
-        buildAndRender(host, l);
+        buildAndRender(host, files, l);
         if (HasFatalFailure()) return;
         if (cycle == 0) {
             if (l.during[1] == 0) GTEST_SKIP() << "no OpenGL for the viewers";
             // The scene really made one of every kind it is meant to release.
-            for (int kind : {0, 1, 2, 3, 4})
+            // Shader objects live only while a program links, so none is
+            // left to see here; the count after the level still covers them.
+            for (int kind = 0; kind < tv::test::kGLObjectKindCount; ++kind) {
+                if (std::string(tv::test::kGLObjectKinds[kind]) == "shader") continue;
                 EXPECT_GT(l.during[size_t(kind)], start[size_t(kind)]) << tv::test::kGLObjectKinds[kind];
+            }
         }
         const tv::test::GLCounts after = tv::test::liveGLObjects();
         ASSERT_EQ(after, start) << "cycle " << cycle << ": " << tv::test::describe(after) << " (at start "
@@ -167,14 +309,19 @@ TEST_F(Soak, EveryKindOfSceneGivesEveryGLObjectBackAndMemoryStaysFlat) {
 #endif
     const long growth = residentBytes() - warmResident;
     const long heapGrowth = long(heapInUse()) - long(warmHeap);
-    // The heap in use is the engine's measure: flat within 1 MB (it grows
-    // only by the handle registry's slot per handle, as handles are never
-    // reused). The resident size also counts the heap's fragmentation, about
-    // 11 kB a level with everything freed (the heap mapping alone grows), so
-    // it gets 2 MB: still far below one leaked model a level.
-    EXPECT_LT(growth, 2 << 20) << "resident memory grew by " << growth << " bytes over " << cycles - warmUp
+    // The heap in use is what a leak grows: flat within 256 kB, about twice
+    // what it grows by here (a tag list a level, which lives as long as the
+    // process, and the handle registry's slot per handle, as handles are
+    // never reused); a pick of a terrain drawn from buffers kept 7 kB a
+    // level in the driver, which this catches. The
+    // resident size also counts the main heap's fragmentation: about 25 kB a
+    // level here with everything freed and only the heap mapping growing,
+    // which the same driver work without the engine does not show. It gets
+    // 4 MB over the levels, which one leaked model a level (160 kB) still
+    // breaks many times over.
+    EXPECT_LT(heapGrowth, 256 << 10) << "the heap grew by " << heapGrowth << " bytes";
+    EXPECT_LT(growth, 4 << 20) << "resident memory grew by " << growth << " bytes over " << cycles - warmUp
                                << " cycles";
-    EXPECT_LT(heapGrowth, 1 << 20) << "the heap grew by " << heapGrowth << " bytes";
     std::printf("soak: %d cycles; after warm-up resident %+ld bytes (at %ld), heap %+ld bytes; kB by tens:%s\n",
                 cycles, growth, warmResident, heapGrowth, trail.c_str());
 }
