@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "tests/support/actor_fixtures.h"
-#include "tests/support/bmp_writer.h"
+#include "tests/support/bmp_file.h"
 #include "tests/support/gl_counts.h"
 #include "tests/support/host_window.h"
 #include "torvane.h"
