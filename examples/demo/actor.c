@@ -96,7 +96,7 @@ static void build(DemoScene* s) {
         demoCheck("ObjectSetMaterial actor", ObjectSetMaterial(actor, "sydney"));
         demoCheck("ObjectSetScale actor", ObjectSetScale(actor, 0.9, 0.9, 0.9));
     }
-    demoCheck("ObjectRotate actor", ObjectRotate(actor, 90, real ? -120 : 0, 0));
+    demoCheck("ObjectRotate actor", ObjectRotate(actor, 90, real ? 60 : 0, 0));
     demoCheck("ObjectSetPosition actor", ObjectSetPosition(actor, 3.3, real ? 0 : -1, 1.6));
     demoCheck("ActorSetFrameInterpolation", ActorSetFrameInterpolation(actor, 1));
 }
