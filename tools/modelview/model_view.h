@@ -3,7 +3,7 @@
 // camera that orbits its centre, lit from the camera and from behind so that
 // every side reads, with a wireframe switch.
 //
-// The model is one of the kinds in model_kinds.h (a freeform today); the
+// The model is one of the kinds in model_kinds.h (an actor or a freeform); the
 // view knows the model only as a mesh with, optionally, animations.
 #include <memory>
 #include <string>

@@ -14,7 +14,7 @@ import sys
 from pathlib import Path
 
 MODELS = Path("/usr/share/assimp/models")
-FILES = ["OBJ/WusonOBJ.obj", "OBJ/spider.obj", "MD2/faerie.md2", "MS3D/jeep1.ms3d", "PLY/Wuson.ply",
+FILES = ["OBJ/WusonOBJ.obj", "OBJ/spider.obj", "MD2/faerie.md2", "MD2/sydney.md2", "MS3D/jeep1.ms3d", "PLY/Wuson.ply",
          "STL/Spider_binary.stl", "3DS/fels.3ds"]
 BACKGROUND = (0x20, 0x28, 0x30)  # the viewer's 0x302820, as red, green, blue
 passed = failed = 0
@@ -67,6 +67,12 @@ def main():
         if not check(r.returncode == 0, f"{name}: --shot succeeds {r.stderr.strip()}"):
             continue
         check("triangles in all" in r.stdout and "mesh 0" in r.stdout, f"{name}: the listing names meshes and triangles")
+        if name.endswith(".md2"):
+            # Quake II models open as actors, one animation per frame-name stem.
+            check(r.stdout.startswith("actor:") and r.stdout.count('  animation "') > 1,
+                  f"{name}: opens as an actor and lists its animations {r.stdout[:60]!r}")
+        if name == "MD2/sydney.md2":
+            check('animation "stand"' in r.stdout and 'animation "attack"' in r.stdout, f"{name}: her stand and attack animations are listed")
         width, height, pixels = read_bmp(out)
         check((width, height) == (160, 120), f"{name}: the picture is 160 x 120 ({width} x {height})")
         covered = [p for p in pixels if max(abs(a - b) for a, b in zip(p, BACKGROUND)) > 12]
