@@ -130,9 +130,9 @@ def distinct_colours(path):
 
 
 def shoot(name, scene_file, out, assets):
-    spec = importlib.util.spec_from_file_location(f"scene_{name}", scene_file)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module_spec = importlib.util.spec_from_file_location(f"scene_{name}", scene_file)
+    module = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(module)
     ctx = Context(assets)
     bmp = Path(assets) / f"{name}.bmp"
     if bmp.exists():

@@ -75,7 +75,7 @@ void main() {
         n = normalize(tbn * (texture2D(normalMap, uv).rgb * 2.0 - 1.0));
     }
     vec4 diffuse = gl_FrontLightModelProduct.sceneColor;
-    vec4 spec = vec4(0.0);
+    vec4 highlights = vec4(0.0);
     if (lit == 0) {
         diffuse = gl_Color;
     } else if (DOT3) {
@@ -89,8 +89,8 @@ void main() {
     }
     vec4 colour = vec4(diffuse.rgb, gl_FrontMaterial.diffuse.a);
     if (DIFFUSE2) colour *= texture2D(diffuseMap, gl_TexCoord[1].st);
-    if (SPECULAR == 0) spec = vec4(0.0);
-    gl_FragColor = fogged(vec4(min(colour.rgb + spec.rgb, vec3(1.0)), colour.a), vEye);
+    if (SPECULAR == 0) highlights = vec4(0.0);
+    gl_FragColor = fogged(vec4(min(colour.rgb + highlights.rgb, vec3(1.0)), colour.a), vEye);
 }
 )";
 
@@ -105,7 +105,7 @@ std::string defines(uint32_t key) {
             if (light0 < 0) light0 = i;
             calls += " lightAt(";
             calls += char('0' + i);
-            calls += ", vEye, n, V, SPECULAR == 2, ATTENUATE, diffuse, spec);";
+            calls += ", vEye, n, V, SPECULAR == 2, ATTENUATE, diffuse, highlights);";
         }
     // Appended piece by piece: concatenated temporaries trip a false alarm
     // of one compiler's overlap check.

@@ -77,7 +77,7 @@ uniform sampler2D tex0;
 const char* const kFragmentMain = R"(
 void main() {
     vec4 colour = gl_Color;
-    vec4 spec = vec4(0.0);
+    vec4 highlights = vec4(0.0);
     if (lit != 0) {
         vec3 N = normalize(vNormal);
         vec3 V = normalize(-vEye);
@@ -91,7 +91,7 @@ void main() {
         else if (texMode == 2) colour = vec4(mix(colour.rgb, t.rgb, t.a), colour.a);
         else colour = t;
     }
-    gl_FragColor = fogged(vec4(min(colour.rgb + spec.rgb, vec3(1.0)), colour.a), vEye);
+    gl_FragColor = fogged(vec4(min(colour.rgb + highlights.rgb, vec3(1.0)), colour.a), vEye);
 }
 )";
 
@@ -125,7 +125,7 @@ std::string fragmentFor(unsigned lights) {
         if ((lights >> i) & 1u) {
             calls += " lightAt(";
             calls += char('0' + i);
-            calls += ", vEye, N, V, true, true, d, spec);";
+            calls += ", vEye, N, V, true, true, d, highlights);";
         }
     calls += "\n";
     std::string s = kFragmentHead;

@@ -35,9 +35,9 @@ def _generator():
     path = ROOT / "scripts" / "gen_exports.py"
     if not path.exists():
         raise RuntimeError(f"{path} is missing: the binding is built from a torvane source tree")
-    spec = importlib.util.spec_from_file_location("gen_exports", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module_spec = importlib.util.spec_from_file_location("gen_exports", path)
+    module = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(module)
     return module
 
 
