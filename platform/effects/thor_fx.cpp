@@ -242,4 +242,10 @@ void TGLBThorFX::Render(TGLRenderContextInfo& rci, const TMatrix& modelView) {
     glPopAttrib();
 }
 
+TGLObjectEffect* TGLBThorFX::NewCopy() const {
+    auto* copy = new TGLBThorFX(nullptr);
+    copy->SetManager(Manager());
+    return copy;
+}
+
 }  // namespace tv

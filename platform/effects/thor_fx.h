@@ -92,6 +92,8 @@ public:
 
     TGLThorFXManager* Manager() const { return manager_.get(); }
     void SetManager(TGLThorFXManager* manager);
+    // Draws its manager's bolt from the copy's object too.
+    TGLObjectEffect* NewCopy() const override;
 
     void Render(TGLRenderContextInfo& rci, const TMatrix& modelView) override;
 

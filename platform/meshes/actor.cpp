@@ -12,6 +12,7 @@
 #include "platform/render/render_stats.h"
 #include "platform/render/gl_loader.h"
 #include "platform/render/render_context.h"
+#include "platform/scene/object_copy.h"
 
 namespace tv {
 
@@ -396,54 +397,13 @@ void TGLActor::AddActorFile(const std::string& fileName) {
 
 // --- copying ---------------------------------------------------------------
 
-namespace {
-
-void copyMeshSettings(TGLBaseMesh& to, const TGLBaseMesh& from) {
-    to.Model() = TMeshModel();
-    to.SetNormalsOrientation(from.NormalsOrientation());  // nothing to flip yet
-    to.Model() = from.Model();
-    to.SetUseMeshMaterials(from.UseMeshMaterials());
-    to.AutoCentering = from.AutoCentering;
-    to.AutoScaling = from.AutoScaling;
-    to.SetMaterialLibrary(from.MaterialLibrary());
-    to.SetLightmapLibrary(from.LightmapLibrary());
-}
-
-void copySceneObject(TGLCustomSceneObject& to, const TGLCustomSceneObject& from) {
-    to.Material.AssignSettings(from.Material);
-    to.Material.SetLibMaterial(from.Material.MaterialLibrary(), from.Material.LibMaterialName());
-    to.Visible = from.Visible;
-    to.SetLocalMatrixFrom(from.LocalMatrix());
-    to.PitchAngle = from.PitchAngle, to.TurnAngle = from.TurnAngle, to.RollAngle = from.RollAngle;
-}
-
-}  // namespace
-
-void TGLActor::CopyFrom(const TGLActor& source) {
-    if (&source == this) return;
-    copyMeshSettings(*this, source);
+void TGLActor::assignActorMesh(const TGLActor& source) {
+    AssignMesh(source);
     OverlaySkeleton = source.OverlaySkeleton;
     NormalizeSkinnedNormals = source.NormalizeSkinnedNormals;
-    copySceneObject(*this, source);
-    // The children as they are now: the copy may itself hang below the
-    // source, and must not copy itself (or its own ancestors) endlessly.
-    const std::vector<TGLBaseSceneObject*> children = source.Children();
-    for (TGLBaseSceneObject* child : children) {
-        if (child == this || child->IsAncestorOf(this)) continue;
-        // Meshes are the kinds whose copies are defined here; an actor's
-        // copy copies its mesh children the same way.
-        if (auto* a = dynamic_cast<const TGLActor*>(child)) {
-            auto* c = new TGLActor(Owner());
-            AddChild(c);
-            c->CopyFrom(*a);
-        } else if (auto* f = dynamic_cast<const TGLFreeForm*>(child)) {
-            auto* c = new TGLFreeForm(Owner());
-            AddChild(c);
-            copyMeshSettings(*c, *f);
-            copySceneObject(*c, *f);
-            c->StructureChanged();
-        }
-    }
+}
+
+void TGLActor::assignAnimation(const TGLActor& source) {
     Animations = source.Animations;
     AnimationMode = source.AnimationMode;
     bindInverse_ = source.bindInverse_;
@@ -455,6 +415,20 @@ void TGLActor::CopyFrom(const TGLActor& source) {
     radius_ = source.radius_;
     skinBuffers_.clear();
     Synchronize(source);
+}
+
+void TGLActor::CopyFrom(const TGLActor& source) {
+    if (&source == this) return;
+    assignActorMesh(source);
+    CopySceneObjectTree(*this, source);
+    assignAnimation(source);
+}
+
+TGLBaseSceneObject* TGLActor::NewCopy(TComponent* owner) const {
+    auto* copy = new TGLActor(owner);
+    copy->assignActorMesh(*this);
+    copy->assignAnimation(*this);
+    return copy;
 }
 
 // --- bones -------------------------------------------------------------------

@@ -123,6 +123,7 @@ public:
     // Makes this actor a copy of `source` (mesh, skeleton, animations,
     // settings, children), then synchronises with it.
     void CopyFrom(const TGLActor& source);
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override;
 
     // --- bones ---
     // The bone list plus 1, as hosts count it.
@@ -161,6 +162,10 @@ public:
     long shaderDrawCount() const { return shaderDraws_; }
 
 private:
+    // CopyFrom's two halves around the scene-object part.
+    void assignActorMesh(const TGLActor& source);
+    void assignAnimation(const TGLActor& source);
+
     void afterLoad();
     void addFileAnimations(const std::string& fileName, size_t firstSkeletonFrame, bool md2);
     void captureBindPose();

@@ -475,4 +475,17 @@ void TGLBaseMesh::BuildList(TGLRenderContextInfo& rci) {
     }
 }
 
+void TGLBaseMesh::AssignMesh(const TGLBaseMesh& from) {
+    if (&from == this) return;
+    Model() = TMeshModel();
+    SetNormalsOrientation(from.NormalsOrientation());  // nothing to flip yet
+    Model() = from.Model();
+    SetUseMeshMaterials(from.UseMeshMaterials());
+    AutoCentering = from.AutoCentering;
+    AutoScaling = from.AutoScaling;
+    SetMaterialLibrary(from.MaterialLibrary());
+    SetLightmapLibrary(from.LightmapLibrary());
+    StructureChanged();
+}
+
 }  // namespace tv

@@ -73,6 +73,11 @@ public:
     // that have none, then a structure change.
     void PrepareMesh();
 
+    // Takes `from`'s mesh: its model (a deep copy), normals orientation,
+    // material settings, centring and scaling, and the libraries it draws
+    // from (shared, not copied).
+    void AssignMesh(const TGLBaseMesh& from);
+
     void StructureChanged() override;
     void BuildList(TGLRenderContextInfo& rci) override;
 

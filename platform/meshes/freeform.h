@@ -8,6 +8,12 @@ class TGLFreeForm : public TGLBaseMesh {
 public:
     using TGLBaseMesh::TGLBaseMesh;
     TV_KIND("freeform")
+
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override {
+        auto* copy = new TGLFreeForm(owner);
+        copy->AssignMesh(*this);
+        return copy;
+    }
 };
 
 }  // namespace tv

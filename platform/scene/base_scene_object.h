@@ -108,6 +108,16 @@ public:
     TGLObjectEffects* Effects() const { return effects_.get(); }
     TGLObjectEffects& GetOrCreateEffects();
 
+    // --- copies ---
+    // A new object of this one's own kind, owned by `owner` and outside the
+    // tree, holding this object's settings as that kind (its sizes, colours,
+    // loaded data); CopySceneObjectTree (object_copy.h) adds the rest. Null
+    // for kinds that have no copies.
+    virtual TGLBaseSceneObject* NewCopy(TComponent* owner) const {
+        (void)owner;
+        return nullptr;
+    }
+
     // --- time ---
     // One progress step for this object, then each child in order.
     void ProgressTree(const TProgressTimes& t);

@@ -148,4 +148,14 @@ void TGLDummyCube::BuildList(TGLRenderContextInfo& rci) {
     countDrawCounts(listCounts_);
 }
 
+TGLBaseSceneObject* TGLDummyCube::NewCopy(TComponent* owner) const {
+    auto* c = new TGLDummyCube(owner);
+    c->CamInvarianceMode = CamInvarianceMode;
+    c->cubeSize_ = cubeSize_;
+    c->EdgeColor = EdgeColor;
+    c->VisibleAtRunTime = VisibleAtRunTime;
+    c->amalgamate_ = amalgamate_;
+    return c;
+}
+
 }  // namespace tv

@@ -30,6 +30,7 @@ public:
     using TGLCameraInvariantObject::TGLCameraInvariantObject;
     ~TGLDummyCube() override;
     TV_KIND("dummy cube")
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override;
 
     float CubeSize() const { return cubeSize_; }
     void SetCubeSize(float v);

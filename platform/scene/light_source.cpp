@@ -86,4 +86,18 @@ void applySceneLights(TGLScene& scene) {
     }
 }
 
+// The copy takes a light slot of its own when it joins the scene's tree.
+TGLBaseSceneObject* TGLLightSource::NewCopy(TComponent* owner) const {
+    auto* c = new TGLLightSource(owner);
+    c->LightStyle = LightStyle;
+    c->Shining = Shining;
+    c->Ambient = Ambient, c->Diffuse = Diffuse, c->Specular = Specular;
+    c->ConstAttenuation = ConstAttenuation, c->LinearAttenuation = LinearAttenuation;
+    c->QuadraticAttenuation = QuadraticAttenuation;
+    c->SpotExponent = SpotExponent;
+    c->spotCutOff_ = spotCutOff_;
+    c->spotDirection_ = spotDirection_;
+    return c;
+}
+
 }  // namespace tv

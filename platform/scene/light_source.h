@@ -37,6 +37,7 @@ public:
     using TGLBaseSceneObject::TGLBaseSceneObject;
     ~TGLLightSource() override;
     TV_KIND("light source")
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override;
 
     TLightStyle LightStyle = TLightStyle::lsSpot;
     bool Shining = true;

@@ -26,6 +26,9 @@ public:
     TGLObjectEffects* Collection() const { return collection_; }
     TGLBaseSceneObject* OwnerBaseSceneObject() const;
 
+    // A new, unattached effect with this one's settings, for copies of the
+    // object carrying it; null for kinds that have no copies.
+    virtual TGLObjectEffect* NewCopy() const { return nullptr; }
     // Kinds of which an object may carry only one say so here.
     virtual bool UniquePerObject() const { return false; }
     // Draws the effect; `modelView` (the object's) is loaded.

@@ -125,4 +125,24 @@ void TGLHUDSprite::BuildList(TGLRenderContextInfo& rci) {
     TGLSprite::BuildList(rci);
 }
 
+void TGLSprite::assignSprite(const TGLSprite& from) {
+    width_ = from.width_, height_ = from.height_;
+    rotation_ = from.rotation_;
+    MirrorU = from.MirrorU, MirrorV = from.MirrorV;
+    NoZWrite = from.NoZWrite;
+}
+
+TGLBaseSceneObject* TGLSprite::NewCopy(TComponent* owner) const {
+    auto* c = new TGLSprite(owner);
+    c->assignSprite(*this);
+    return c;
+}
+
+TGLBaseSceneObject* TGLHUDSprite::NewCopy(TComponent* owner) const {
+    auto* c = new TGLHUDSprite(owner);
+    c->assignSprite(*this);
+    c->XTiles = XTiles, c->YTiles = YTiles;
+    return c;
+}
+
 }  // namespace tv

@@ -10,6 +10,7 @@ class TGLSprite : public TGLCustomSceneObject, public TGLBatchedDrawing {
 public:
     using TGLCustomSceneObject::TGLCustomSceneObject;
     TV_KIND("sprite")
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override;
 
     float Width() const { return width_; }
     float Height() const { return height_; }
@@ -29,6 +30,7 @@ public:
     void AppendToBatch(TQuadBatch& batch, const TMatrix& modelView) override;
 
 protected:
+    void assignSprite(const TGLSprite& from);
     // The four corners (counter-clockwise from the bottom left) in the frame
     // BuildList draws in, given the model-view it was loaded with.
     virtual void corners(const TMatrix& modelView, TAffineVector out[4]) const;
@@ -51,6 +53,7 @@ class TGLHUDSprite : public TGLSprite, public TGLOverlayDrawing {
 public:
     explicit TGLHUDSprite(TComponent* owner);
     TV_KIND("HUD sprite")
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override;
 
     int XTiles = 1, YTiles = 1;
 

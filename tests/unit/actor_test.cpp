@@ -15,6 +15,7 @@
 #include "platform/materials/material.h"
 #include "platform/meshes/actor.h"
 #include "platform/meshes/animation_controler.h"
+#include "platform/scene/dummy_cube.h"
 #include "platform/scene/scene.h"
 #include "tests/support/actor_fixtures.h"
 
@@ -413,6 +414,9 @@ TEST_F(ActorTest, CopyHasItsOwnMeshAndTheDefaultInterval) {
     auto* child = new TGLActor(&scene);
     a.AddChild(child);
     child->LoadActorFile(write("child.md2", tvtest::md2Square(squareFrames(3))));
+    auto* held = new TGLDummyCube(&scene);  // where a prop in the hand hangs
+    a.AddChild(held);
+    held->SetCubeSize(0.25f);
     auto* c = new TGLActor(&scene);
     scene.Objects().AddChild(c);
     c->CopyFrom(a);
@@ -423,8 +427,11 @@ TEST_F(ActorTest, CopyHasItsOwnMeshAndTheDefaultInterval) {
     EXPECT_EQ(c->AnimationMode, TActorAnimationMode::aamLoop);
     EXPECT_EQ(c->Animations.size(), a.Animations.size());
     EXPECT_EQ(c->Position().y, 2.0f);
-    ASSERT_EQ(c->Count(), 1);
+    ASSERT_EQ(c->Count(), 2);
     EXPECT_EQ(static_cast<TGLActor*>(c->Children()[0])->FrameCount(), 3);
+    const auto* hand = dynamic_cast<const TGLDummyCube*>(c->Children()[1]);
+    ASSERT_NE(hand, nullptr) << "every kind of child is re-created";
+    EXPECT_EQ(hand->CubeSize(), 0.25f);
     // The frames are held once until one side changes them.
     const TGLActor& source = a;
     EXPECT_TRUE(source.Model().MeshObjects[0].MorphTargets.sharesWith(

@@ -56,4 +56,12 @@ void TGLCube::buildGeometry(TPrimitiveGeometry& g) const {
     if (normalDirection_ == TNormalDirection::ndInside) g.invert();
 }
 
+TGLBaseSceneObject* TGLCube::NewCopy(TComponent* owner) const {
+    auto* c = new TGLCube(owner);
+    c->width_ = width_, c->height_ = height_, c->depth_ = depth_;
+    c->normalDirection_ = normalDirection_;
+    c->parts_ = parts_;
+    return c;
+}
+
 }  // namespace tv

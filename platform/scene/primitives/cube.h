@@ -10,6 +10,7 @@ class TGLCube : public TGLSceneObject {
 public:
     using TGLSceneObject::TGLSceneObject;
     TV_KIND("cube")
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override;
 
     float CubeWidth() const { return width_; }
     float CubeHeight() const { return height_; }

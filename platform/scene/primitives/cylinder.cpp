@@ -128,4 +128,34 @@ void TGLAnnulus::buildGeometry(TPrimitiveGeometry& g) const {
     applyNormalDirection(g);
 }
 
+void TGLCylinderBase::assignCylinderBase(const TGLCylinderBase& from) {
+    SetNormalDirection(from.NormalDirection());
+    bottomRadius_ = from.bottomRadius_, height_ = from.height_;
+    slices_ = from.slices_, stacks_ = from.stacks_, loops_ = from.loops_;
+}
+
+TGLBaseSceneObject* TGLCylinder::NewCopy(TComponent* owner) const {
+    auto* c = new TGLCylinder(owner);
+    c->assignCylinderBase(*this);
+    c->topRadius_ = topRadius_;
+    c->parts_ = parts_;
+    c->alignment_ = alignment_;
+    return c;
+}
+
+TGLBaseSceneObject* TGLCone::NewCopy(TComponent* owner) const {
+    auto* c = new TGLCone(owner);
+    c->assignCylinderBase(*this);
+    c->parts_ = parts_;
+    return c;
+}
+
+TGLBaseSceneObject* TGLAnnulus::NewCopy(TComponent* owner) const {
+    auto* c = new TGLAnnulus(owner);
+    c->assignCylinderBase(*this);
+    c->topRadius_ = topRadius_, c->bottomInnerRadius_ = bottomInnerRadius_, c->topInnerRadius_ = topInnerRadius_;
+    c->parts_ = parts_;
+    return c;
+}
+
 }  // namespace tv

@@ -24,6 +24,8 @@ public:
     void SetLoops(long long n);
 
 protected:
+    // The settings every kind of cylinder shares.
+    void assignCylinderBase(const TGLCylinderBase& from);
     // The side wall from radius rb at y0 to rt at y1; normals point away
     // from the axis (or toward it with `inward`).
     void addSide(TPrimitiveGeometry& g, float rb, float rt, float y0, float y1, bool inward) const;
@@ -41,6 +43,7 @@ class TGLCylinder : public TGLCylinderBase {
 public:
     using TGLCylinderBase::TGLCylinderBase;
     TV_KIND("cylinder")
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override;
 
     float TopRadius() const { return topRadius_; }
     void SetTopRadius(float v);
@@ -66,6 +69,7 @@ class TGLCone : public TGLCylinderBase {
 public:
     using TGLCylinderBase::TGLCylinderBase;
     TV_KIND("cone")
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override;
 
     bool HasPart(TConePart p) const { return (parts_ >> static_cast<unsigned>(p)) & 1u; }
     void SetPart(TConePart p, bool on);
@@ -83,6 +87,7 @@ class TGLAnnulus : public TGLCylinderBase {
 public:
     using TGLCylinderBase::TGLCylinderBase;
     TV_KIND("annulus")
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override;
 
     float TopRadius() const { return topRadius_; }
     float BottomInnerRadius() const { return bottomInnerRadius_; }

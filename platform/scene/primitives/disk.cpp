@@ -54,4 +54,13 @@ void TGLDisk::buildGeometry(TPrimitiveGeometry& g) const {
     applyNormalDirection(g);
 }
 
+TGLBaseSceneObject* TGLDisk::NewCopy(TComponent* owner) const {
+    auto* c = new TGLDisk(owner);
+    c->SetNormalDirection(NormalDirection());
+    c->innerRadius_ = innerRadius_, c->outerRadius_ = outerRadius_;
+    c->startAngle_ = startAngle_, c->sweepAngle_ = sweepAngle_;
+    c->slices_ = slices_, c->loops_ = loops_;
+    return c;
+}
+
 }  // namespace tv

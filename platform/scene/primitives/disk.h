@@ -9,6 +9,7 @@ class TGLDisk : public TGLQuadricObject {
 public:
     using TGLQuadricObject::TGLQuadricObject;
     TV_KIND("disk")
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override;
 
     float InnerRadius() const { return innerRadius_; }
     float OuterRadius() const { return outerRadius_; }

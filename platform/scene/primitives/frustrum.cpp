@@ -75,4 +75,12 @@ void TGLFrustrum::buildGeometry(TPrimitiveGeometry& g) const {
     if (normalDirection_ == TNormalDirection::ndInside) g.invert();
 }
 
+TGLBaseSceneObject* TGLFrustrum::NewCopy(TComponent* owner) const {
+    auto* c = new TGLFrustrum(owner);
+    c->baseWidth_ = baseWidth_, c->baseDepth_ = baseDepth_, c->apexHeight_ = apexHeight_, c->height_ = height_;
+    c->normalDirection_ = normalDirection_;
+    c->parts_ = parts_;
+    return c;
+}
+
 }  // namespace tv

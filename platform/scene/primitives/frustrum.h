@@ -12,6 +12,7 @@ class TGLFrustrum : public TGLSceneObject {
 public:
     using TGLSceneObject::TGLSceneObject;
     TV_KIND("frustrum")
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override;
 
     // Negative values are ignored; Height <= ApexHeight always holds.
     float BaseWidth() const { return baseWidth_; }

@@ -41,4 +41,12 @@ void TGLPlane::buildGeometry(TPrimitiveGeometry& g) const {
     });
 }
 
+TGLBaseSceneObject* TGLPlane::NewCopy(TComponent* owner) const {
+    auto* c = new TGLPlane(owner);
+    c->width_ = width_, c->height_ = height_;
+    c->xTiles_ = xTiles_, c->yTiles_ = yTiles_;
+    c->style_ = style_;
+    return c;
+}
+
 }  // namespace tv

@@ -23,6 +23,7 @@ class TGLPlane : public TGLSceneObject {
 public:
     using TGLSceneObject::TGLSceneObject;
     TV_KIND("plane")
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override;
 
     float Width() const { return width_; }
     float Height() const { return height_; }

@@ -78,4 +78,8 @@ void TGLDodecahedron::buildGeometry(TPrimitiveGeometry& g) const {
     }
 }
 
+TGLBaseSceneObject* TGLDodecahedron::NewCopy(TComponent* owner) const { return new TGLDodecahedron(owner); }
+
+TGLBaseSceneObject* TGLIcosahedron::NewCopy(TComponent* owner) const { return new TGLIcosahedron(owner); }
+
 }  // namespace tv

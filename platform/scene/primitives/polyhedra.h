@@ -9,6 +9,7 @@ class TGLDodecahedron : public TGLSceneObject {
 public:
     using TGLSceneObject::TGLSceneObject;
     TV_KIND("dodecahedron")
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override;
 
 protected:
     void buildGeometry(TPrimitiveGeometry& g) const override;
@@ -18,6 +19,7 @@ class TGLIcosahedron : public TGLSceneObject {
 public:
     using TGLSceneObject::TGLSceneObject;
     TV_KIND("icosahedron")
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override;
 
 protected:
     void buildGeometry(TPrimitiveGeometry& g) const override;

@@ -88,4 +88,13 @@ void TGLSphere::buildGeometry(TPrimitiveGeometry& g) const {
     applyNormalDirection(g);
 }
 
+TGLBaseSceneObject* TGLSphere::NewCopy(TComponent* owner) const {
+    auto* c = new TGLSphere(owner);
+    c->SetNormalDirection(NormalDirection());
+    c->radius_ = radius_;
+    c->slices_ = slices_, c->stacks_ = stacks_;
+    c->top_ = top_, c->bottom_ = bottom_, c->start_ = start_, c->stop_ = stop_;
+    return c;
+}
+
 }  // namespace tv

@@ -8,6 +8,7 @@ class TGLSphere : public TGLQuadricObject {
 public:
     using TGLQuadricObject::TGLQuadricObject;
     TV_KIND("sphere")
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override;
 
     float Radius() const { return radius_; }
     void SetRadius(float v);

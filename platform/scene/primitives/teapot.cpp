@@ -80,4 +80,6 @@ void TGLTeapot::buildGeometry(TPrimitiveGeometry& g) const {
     addTube(g, handle, handleRadii);
 }
 
+TGLBaseSceneObject* TGLTeapot::NewCopy(TComponent* owner) const { return new TGLTeapot(owner); }
+
 }  // namespace tv

@@ -9,6 +9,7 @@ class TGLTeapot : public TGLSceneObject {
 public:
     using TGLSceneObject::TGLSceneObject;
     TV_KIND("teapot")
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override;
 
 protected:
     void buildGeometry(TPrimitiveGeometry& g) const override;

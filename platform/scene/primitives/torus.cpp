@@ -34,4 +34,11 @@ void TGLTorus::buildGeometry(TPrimitiveGeometry& g) const {
     });
 }
 
+TGLBaseSceneObject* TGLTorus::NewCopy(TComponent* owner) const {
+    auto* c = new TGLTorus(owner);
+    c->minorRadius_ = minorRadius_, c->majorRadius_ = majorRadius_;
+    c->rings_ = rings_, c->sides_ = sides_;
+    return c;
+}
+
 }  // namespace tv

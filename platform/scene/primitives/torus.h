@@ -8,6 +8,7 @@ class TGLTorus : public TGLSceneObject {
 public:
     using TGLSceneObject::TGLSceneObject;
     TV_KIND("torus")
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override;
 
     float MinorRadius() const { return minorRadius_; }  // the tube
     float MajorRadius() const { return majorRadius_; }  // the ring
