@@ -48,6 +48,8 @@ public:
 
 protected:
     void notifyFreed(TComponent* freed) override;
+    // What every copy of a text takes: font, text, tint and placement rules.
+    void assignText(const TGLBitmapTextBase& from);
     // Draws the quads in the loaded frame with the font's texture, blended
     // and tinted; `cullBack` leaves the letters' back side undrawn.
     void drawQuads(TGLRenderContextInfo& rci, bool cullBack);
@@ -84,6 +86,7 @@ class TGLHUDText : public TGLBitmapTextBase, public TGLOverlayDrawing, public TG
 public:
     using TGLBitmapTextBase::TGLBitmapTextBase;
     TV_KIND("HUD text")
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override;
 
     float Rotation() const { return rotation_; }
     void SetRotation(float degrees);
@@ -111,6 +114,7 @@ class TGLFlatText : public TGLBitmapTextBase {
 public:
     using TGLBitmapTextBase::TGLBitmapTextBase;
     TV_KIND("flat text")
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override;
 
     bool TwoSided = false;  // Options: ftoTwoSided
     void BuildList(TGLRenderContextInfo& rci) override;

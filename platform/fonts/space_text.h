@@ -39,6 +39,7 @@ public:
     explicit TGLSpaceText(TComponent* owner);
     ~TGLSpaceText() override;
     TV_KIND("space text")
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override;
 
     // The system font whose outlines make the letters ("Arial" at first).
     const TFontDesc& Font() const { return font_; }

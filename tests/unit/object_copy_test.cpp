@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/effects/thor_fx.h"
+#include "platform/fonts/bitmap_text.h"
+#include "platform/fonts/space_text.h"
 #include "platform/scene/camera.h"
 #include "platform/scene/dummy_cube.h"
 #include "platform/scene/light_source.h"
@@ -215,4 +217,41 @@ TEST_F(ObjectCopy, ACopyInsideItsOwnSourceDoesNotCopyItself) {
     // The cube is copied; `inner` itself is skipped, so nothing recurses.
     ASSERT_EQ(inner.Count(), 1);
     EXPECT_NE(dynamic_cast<const TGLCube*>(inner.Children()[0]), nullptr);
+}
+
+TEST_F(ObjectCopy, TextsShareTheirFontAndKeepTheirWords) {
+    auto* font = new TGLBitmapFont(&scene);
+    auto& hud = add<TGLHUDText>(source);
+    hud.SetBitmapFont(font);
+    hud.SetText("Score 10");
+    hud.ModulateColor = {1, 0, 0, 0.5f};
+    hud.SetRotation(15);
+    auto& flat = add<TGLFlatText>(source);
+    flat.SetBitmapFont(font);
+    flat.SetText("Exit");
+    flat.TwoSided = true;
+    auto& solid = add<TGLSpaceText>(source);
+    solid.SetFontName("Liberation Serif");
+    solid.SetText("3D");
+    solid.SetExtrusion(0.5f);
+
+    CopySceneObjectTree(copy, source);
+    ASSERT_EQ(copy.Count(), 3);
+    const auto* h = dynamic_cast<const TGLHUDText*>(copy.Children()[0]);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->BitmapFont(), font);
+    EXPECT_EQ(h->Text(), "Score 10");
+    EXPECT_EQ(h->ModulateColor, hud.ModulateColor);
+    EXPECT_EQ(h->Rotation(), 15.0f);
+    const auto* f = dynamic_cast<const TGLFlatText*>(copy.Children()[1]);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Text(), "Exit");
+    EXPECT_TRUE(f->TwoSided);
+    const auto* t = dynamic_cast<const TGLSpaceText*>(copy.Children()[2]);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Font().Name, "Liberation Serif");
+    EXPECT_EQ(t->Text(), "3D");
+    EXPECT_EQ(t->Extrusion(), 0.5f);
+    delete font;
+    EXPECT_EQ(h->BitmapFont(), nullptr) << "a freed font is dropped by the copies too";
 }
