@@ -257,4 +257,17 @@ float TGLCamera::GetFieldOfView(float d) const {
     return radToDeg(2 * std::atan((d / 2) / focalLength_));
 }
 
+// A camera carried by a copied object (one riding on an actor, say) looks
+// the way its source does, at the same target.
+TGLBaseSceneObject* TGLCamera::NewCopy(TComponent* owner) const {
+    auto* c = new TGLCamera(owner);
+    c->focalLength_ = focalLength_;
+    c->depthOfView_ = depthOfView_;
+    c->nearPlaneBias_ = nearPlaneBias_;
+    c->sceneScale_ = sceneScale_;
+    c->CameraStyle = CameraStyle;
+    c->SetTargetObject(TargetObject());
+    return c;
+}
+
 }  // namespace tv

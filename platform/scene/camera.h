@@ -14,6 +14,7 @@ public:
     explicit TGLCamera(TComponent* owner);
     ~TGLCamera() override;
     TV_KIND("camera")
+    TGLBaseSceneObject* NewCopy(TComponent* owner) const override;
 
     float FocalLength() const { return focalLength_; }
     void SetFocalLength(float v);  // <= 0 becomes 1

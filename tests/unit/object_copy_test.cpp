@@ -164,10 +164,13 @@ TEST_F(ObjectCopy, LightsSpritesAndGroupsKeepTheirSettingsAndGrandchildren) {
     sprite.MirrorU = true;
     auto& hud = add<TGLHUDSprite>(source);
     hud.XTiles = 3;
-    add<TGLCamera>(source);  // a kind with no copies
+    auto& eye = add<TGLCamera>(source);
+    eye.SetFocalLength(120);
+    eye.SetTargetObject(&group);
+    add<TGLBaseSceneObject>(source);  // a kind with no copies
 
     CopySceneObjectTree(copy, source);
-    ASSERT_EQ(copy.Count(), 3) << "the camera is left out";
+    ASSERT_EQ(copy.Count(), 4) << "the plain object is left out";
     const auto* l = dynamic_cast<const TGLLightSource*>(copy.Children()[0]);
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->LightStyle, TLightStyle::lsParallel);
@@ -191,6 +194,10 @@ TEST_F(ObjectCopy, LightsSpritesAndGroupsKeepTheirSettingsAndGrandchildren) {
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->XTiles, 3);
     EXPECT_EQ(h->Width(), 16.0f);
+    const auto* c = dynamic_cast<const TGLCamera*>(copy.Children()[3]);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->FocalLength(), 120.0f);
+    EXPECT_EQ(c->TargetObject(), &group) << "aimed at the source's target, as the source is";
 }
 
 TEST_F(ObjectCopy, EffectsAreCopiedOntoTheCopyWithTheirManager) {
