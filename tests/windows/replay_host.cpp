@@ -229,11 +229,15 @@ int main() {
     const size_t colour = calls[pixelCall - 1].result;
     tampered[colour + 8] = static_cast<char>(tampered[colour + 8] ^ 0x01);  // the double's top byte
     writeFile("replay_host_real.tvr", tampered);
+    // This time the inherited variable names the very session replayed (this
+    // host's library read its own when it loaded).
+    _putenv("TORVANE_RECORD=replay_host_real.tvr");
     Run real = replay("replay_host_real.tvr");
     std::printf("%s", real.output.c_str());
     host::check(real.exitCode == 1 && real.output.find("call " + std::to_string(pixelCall) + " differs: ViewerGetPixelColor") !=
                                           std::string::npos,
                 "a changed real result is reported at call " + std::to_string(pixelCall));
+    host::check(readFile("replay_host_real.tvr") == tampered, "and that session too is left as it was");
 
     tampered = session;
     const size_t message = calls[errorCall - 1].result + 5;

@@ -26,6 +26,9 @@ assert b[end - 9] == ord("r"), "the third call returns a real"
 struct.pack_into("<d", b, end - 8, 12345.0)
 open("tampered.tvr", "wb").write(b)
 PY
-if out=$(replay tampered.tvr); then echo "a changed result went unnoticed"; exit 1; fi
+# Replayed with TORVANE_RECORD naming the session itself, which must survive.
+cp tampered.tvr tampered.copy
+if out=$(TORVANE_RECORD=tampered.tvr replay tampered.tvr); then echo "a changed result went unnoticed"; exit 1; fi
+cmp -s tampered.tvr tampered.copy || { echo "the replay wrote over the session it played"; exit 1; }
 echo "$out"
 case "$out" in *"call 3 differs"*"recorded 12345"*) ;; *) exit 1 ;; esac
