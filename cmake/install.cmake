@@ -61,7 +61,8 @@ if(TORVANE_TESTS AND WIN32)
     add_test(NAME release_folder
       COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/release_windows.sh --build-dir ${CMAKE_BINARY_DIR}
               --out ${CMAKE_BINARY_DIR}/release_test)
-    set_tests_properties(release_folder PROPERTIES PASS_REGULAR_EXPRESSION "ok: torvane [0-9.]+ from the release folder")
+    set_tests_properties(release_folder PROPERTIES PASS_REGULAR_EXPRESSION
+      "ok: torvane [0-9.]+ from the release folder.*ok: the folder's replay.exe replays the host's session")
     # The install, found by pkg-config and by find_package from cross-built hosts.
     add_test(NAME install_found_by_pkgconfig_and_cmake
       COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh ${CMAKE_BINARY_DIR}

@@ -304,8 +304,8 @@ def write_if_changed(path, text):
 # export sources are compiled with export_impl.h forced in first), and the
 # exported symbol is a generated shim that checks the calling thread, records
 # the call when recording is on, and calls the body. The shim list and the
-# call table (export_calls.inc, for replay and the hostile sweep) come from
-# the same rows, so both grow with the table.
+# call tables (export_calls.inc for the hostile sweep, export_dispatch.inc
+# for the replay tool) come from the same rows, so all grow with the table.
 
 # Exports a foreign thread may call: they touch no engine state.
 UNGATED = {"EngineGetLastError"}
@@ -407,10 +407,39 @@ def call_table(rows):
     return "\n".join(lines) + "\n"
 
 
+def c_type(row):
+    ret = "const char*" if row["result"] == "text" else "double"
+    params = ", ".join("const char*" if k == "text" else "double" for k, _ in row["args"]) or "void"
+    return f"{ret} (TV_CALL*)({params})"
+
+
+def dispatch_table(rows):
+    """The call table again, but calling through an export's address: for a
+    host that finds the exports at run time (the replay tool loads the DLL
+    itself), where calling by name would need the library linked in."""
+    lines = [
+        "/* Generated: TV_DISPATCH_ROW(name, \"kind,kind,...\", \"argument names\", 'r' or 't' result, caller).",
+        "   caller(TvAnyExport f, const double* reals, const char* const* texts, double& real, const char*& text)",
+        "   calls f, the export's address, as the export's own type (TV_CALL from torvane.h) with reals[i] or",
+        "   texts[i] at each position i and stores its result. The includer declares TvAnyExport as void (*)(void). */",
+    ]
+    for r in rows:
+        kinds = ",".join(k for k, _ in r["args"])
+        names = ",".join(n for _, n in r["args"])
+        call_args = ", ".join(f"t[{i}]" if k == "text" else f"r[{i}]" for i, (k, _) in enumerate(r["args"]))
+        target = "text" if r["result"] == "text" else "real"
+        caller = (f"[](TvAnyExport f, const double* r, const char* const* t, double& real, const char*& text) "
+                  f"{{ (void)r; (void)t; (void)real; (void)text; "
+                  f"{target} = reinterpret_cast<{c_type(r)}>(f)({call_args}); }}")
+        lines.append(f'TV_DISPATCH_ROW("{r["name"]}", "{kinds}", "{names}", \'{r["result"][0]}\', {caller})')
+    return "\n".join(lines) + "\n"
+
+
 def write_shim_outputs(rows, out, version=None):
     write_if_changed(out / "export_impl.h", impl_header(rows, version))
     write_if_changed(out / "export_shim.cpp", shim_source(rows))
     write_if_changed(out / "export_calls.inc", call_table(rows))
+    write_if_changed(out / "export_dispatch.inc", dispatch_table(rows))
 
 
 def read_tables(table_dir):

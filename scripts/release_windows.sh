@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes the Windows release folder: torvane.dll, its header, import library,
-# .def file and the export table as data, the model viewer, the Python
-# binding for 32-bit Pythons, and a README for hosts. Then checks it as a
-# host would: a small C program built from the folder alone loads the DLL
-# under Wine and compares versions.
+# .def file and the export table as data, the model viewer, the session
+# replay tool, the Python binding for 32-bit Pythons, and a README for hosts.
+# Then checks it as a host would: a small C program built from the folder
+# alone loads the DLL under Wine and compares versions, with its calls
+# recorded, and the folder's replay.exe plays them back.
 #
 # usage: release_windows.sh [--build-dir DIR] [--out DIR]
 #   --build-dir DIR  take the DLL from an existing Windows build instead of
@@ -23,7 +24,7 @@ if [ -z "$build" ]; then
   cd "$root"
   bash scripts/winlibs.sh
   cmake --preset windows >/dev/null
-  cmake --build --preset windows -j4 --target torvane modelview torvane_python
+  cmake --build --preset windows -j4 --target torvane modelview replay torvane_python
   build=$root/build/windows
 fi
 
@@ -35,7 +36,7 @@ cp "$build/torvane.dll" "$build/generated/torvane.h" "$build/generated/torvane.d
    "$build/generated/torvane_api.json" "$folder/"
 # The import library keeps the decorated stdcall names that C compilers refer to.
 cp "$build/libtorvane_host.a" "$folder/libtorvane.dll.a"
-cp "$build/tools/modelview/modelview.exe" "$folder/"
+cp "$build/tools/modelview/modelview.exe" "$build/tools/replay/replay.exe" "$folder/"
 cp -r "$build/python/torvane" "$folder/python/"
 sed "s/@VERSION@/$version/g" "$root/scripts/release_readme.txt" >"$folder/README.txt"
 echo "release folder: $folder"
@@ -61,7 +62,11 @@ i686-w64-mingw32-gcc -I"$folder" -o "$check/host.exe" "$check/host.c" -L"$folder
 cp "$folder/torvane.dll" "$check/"
 if command -v wine >/dev/null; then
   run() { if [ -n "${DISPLAY:-}" ] || ! command -v xvfb-run >/dev/null; then "$@"; else xvfb-run -a "$@"; fi; }
-  (cd "$check" && WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" run wine host.exe)
+  (cd "$check" && WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TORVANE_RECORD=host.tvr run wine host.exe)
+  # replay.exe finds the DLL beside it in the folder.
+  replayed=$(cd "$check" && WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" run wine "$folder/replay.exe" host.tvr)
+  echo "$replayed"
+  case "$replayed" in *"every result equal"*) echo "ok: the folder's replay.exe replays the host's session" ;; esac
 else
   echo "wine is not installed: the release host was built but not run"
 fi

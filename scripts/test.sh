@@ -38,3 +38,6 @@ echo "== Windows tests under Wine"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 run_display wineboot --init >/dev/null 2>&1 || true
 run_display ctest --test-dir build/windows --output-on-failure
+
+echo "== A session recorded on each build, replayed on the other"
+run_display bash tools/replay/replay_cross_test.sh build/linux build/windows build/replay_cross

@@ -6,10 +6,9 @@
 //
 // A recorded window (an argument named "window" that is not 0) is replaced by
 // a window of the replay's own. Results that depend on the clock (frame
-// rates) are replayed but not compared.
-#include <X11/Xlib.h>
-#include <unistd.h>
-
+// rates, the frame's phase timings) are replayed but not compared. The same
+// source builds on both platforms: every export is called through its
+// address (export_dispatch.inc), which replay_host_*.cpp finds.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,30 +20,35 @@
 #include <string>
 #include <vector>
 
+#include "replay_host.h"
 #include "torvane.h"
 
 namespace {
 
-using Thunk = void (*)(const double*, const char* const*, double&, const char*&);
+using Caller = void (*)(TvAnyExport, const double*, const char* const*, double&, const char*&);
 
 struct Export {
     std::string kinds, names;
     char result;
-    Thunk call;
+    Caller call;
 };
 
 const std::map<std::string, Export>& exports() {
     static const std::map<std::string, Export> all = [] {
         std::map<std::string, Export> m;
-#define TV_CALL_ROW(name, kinds, names, result, thunk) m[name] = Export{kinds, names, result, thunk};
-#include "export_calls.inc"
-#undef TV_CALL_ROW
+#define TV_DISPATCH_ROW(name, kinds, names, result, caller) m[name] = Export{kinds, names, result, caller};
+#include "export_dispatch.inc"
+#undef TV_DISPATCH_ROW
         return m;
     }();
     return all;
 }
 
-bool clockDependent(const std::string& name) { return name.find("FramesPerSecond") != std::string::npos; }
+// Frame rates and the frame's phase timings are measured on the clock.
+bool clockDependent(const std::string& name) {
+    return name.find("FramesPerSecond") != std::string::npos ||
+           (name.rfind("ViewerGetFrame", 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, "Time") == 0);
+}
 
 std::vector<std::string> split(const std::string& s) {
     std::vector<std::string> out;
@@ -120,27 +124,22 @@ std::string show(const Value& v) {
 
 bool sameReal(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
 
-class ReplayWindow {
-public:
-    double handle() {
-        if (!display_) {
-            display_ = XOpenDisplay(nullptr);
-            if (!display_) return 0;
-            const int s = DefaultScreen(display_);
-            window_ = XCreateSimpleWindow(display_, RootWindow(display_, s), 0, 0, 1024, 768, 0, 0, 0);
-            XMapWindow(display_, window_);
-            XSync(display_, False);
-        }
-        return static_cast<double>(window_);
-    }
-    ~ReplayWindow() {
-        if (display_) XCloseDisplay(display_);
-    }
+// The export's address, found at its first call; null if this library lacks it.
+TvAnyExport address(const std::string& name) {
+    static std::map<std::string, TvAnyExport> found;
+    auto it = found.find(name);
+    if (it == found.end()) it = found.emplace(name, replay::lookup(name.c_str())).first;
+    return it->second;
+}
 
-private:
-    Display* display_ = nullptr;
-    Window window_ = 0;
-};
+std::string lastError() {
+    const TvAnyExport f = address("EngineGetLastError");
+    if (!f) return {};
+    double real = 0;
+    const char* text = nullptr;
+    exports().at("EngineGetLastError").call(f, nullptr, nullptr, real, text);
+    return text ? text : "";
+}
 
 }  // namespace
 
@@ -149,11 +148,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: replay SESSION.tvr\n");
         return 2;
     }
-    // Replaying while recording would write over the session being read.
-    if (std::getenv("TORVANE_RECORD")) {
-        unsetenv("TORVANE_RECORD");
-        execv("/proc/self/exe", argv);
-        std::fprintf(stderr, "replay: run it without TORVANE_RECORD set\n");
+    std::string why;
+    if (!replay::loadLibrary(argv, why)) {
+        std::fprintf(stderr, "replay: %s\n", why.c_str());
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -167,7 +164,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "replay: %s is not a recorded session\n", argv[1]);
         return 2;
     }
-    ReplayWindow window;
     size_t count = 0, uncompared = 0;
     while (c.at < bytes.size()) {
         const size_t start = c.at;
@@ -185,12 +181,17 @@ int main(int argc, char** argv) {
         }
         ++count;
         auto it = exports().find(name);
-        if (it == exports().end() || split(it->second.kinds).size() != args.size()) {
+        const TvAnyExport f = it == exports().end() ? nullptr : address(name);
+        const std::vector<std::string> kinds = f ? split(it->second.kinds) : std::vector<std::string>{};
+        bool fits = f && kinds.size() == args.size();
+        for (size_t i = 0; fits && i < args.size(); ++i)
+            fits = kinds[i] == "text" ? args[i].kind != 'r' : args[i].kind == 'r';
+        if (!fits) {
             std::printf("call %zu: %s is not an export of this library (or takes other arguments)\n", count,
                         name.c_str());
             return 1;
         }
-        const std::vector<std::string> kinds = split(it->second.kinds), names = split(it->second.names);
+        const std::vector<std::string> names = split(it->second.names);
         std::vector<double> reals(args.size(), 0);
         std::vector<const char*> texts(args.size(), nullptr);
         std::string call = name + "(";
@@ -199,14 +200,14 @@ int main(int argc, char** argv) {
                 if (args[i].kind == 't') texts[i] = args[i].text.c_str();
             } else {
                 reals[i] = args[i].real;
-                if (names[i] == "window" && reals[i] != 0) reals[i] = window.handle();
+                if (names[i] == "window" && reals[i] != 0) reals[i] = replay::window();
             }
             call += (i ? ", " : "") + show(args[i]);
         }
         call += ")";
         double real = 0;
         const char* text = nullptr;
-        it->second.call(reals.data(), texts.data(), real, text);
+        it->second.call(f, reals.data(), texts.data(), real, text);
         Value replayed;
         if (it->second.result == 't') {
             replayed.kind = 't';
@@ -223,7 +224,8 @@ int main(int argc, char** argv) {
         if (!same) {
             std::printf("call %zu differs: %s\n  recorded %s\n  replayed %s\n", count, call.c_str(),
                         show(recorded).c_str(), show(replayed).c_str());
-            if (*EngineGetLastError()) std::printf("  last error: %s\n", EngineGetLastError());
+            const std::string error = lastError();
+            if (!error.empty()) std::printf("  last error: %s\n", error.c_str());
             return 1;
         }
     }
