@@ -121,7 +121,8 @@ void triangulate(const std::vector<TAffineVector>& pts, const uint32_t* poly, si
             ear = !(view.area2(a, b, p) >= 0 && view.area2(b, c, p) >= 0 && view.area2(c, a, p) >= 0);
         if (ear) {
             budget = budget > 5 ? budget - 5 : 0;
-            tris.insert(tris.end(), {3, 0, 1, 1, 2, 3});
+            static constexpr size_t kQuad[6] = {3, 0, 1, 1, 2, 3};
+            tris.assign(kQuad, kQuad + 6);
             return;
         }
     }

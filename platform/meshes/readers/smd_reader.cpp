@@ -182,7 +182,8 @@ struct SmdReader {
             float v = 0;
             const char* end = line.data() + line.size();
             const char* textEnd = t.data() + t.offset() + t.remaining();
-            const char* q = TextTokenizer::scanFloat(line.data(), textEnd, v);
+            const char* q = tokenizer_detail::eightCharDecimal(line.data(), textEnd, v);
+            if (!q) q = TextTokenizer::scanFloat(line.data(), textEnd, v);
             if (q && q <= end && (q == end || isSeparator(*q)) && std::isfinite(v)) {
                 line.remove_prefix(static_cast<size_t>(q - line.data()));
                 return v;
@@ -209,7 +210,8 @@ struct SmdReader {
         for (int k = 0; k < 8; ++k) {
             while (p < e && isSeparator(*p)) ++p;
             float v = 0;
-            const char* q = p < e ? TextTokenizer::scanFloat(p, textEnd, v) : nullptr;
+            const char* q = p < e ? tokenizer_detail::eightCharDecimal(p, textEnd, v) : nullptr;
+            if (!q && p < e) q = TextTokenizer::scanFloat(p, textEnd, v);
             if (q && q <= e && (q == e || isSeparator(*q)) && std::isfinite(v)) {
                 f[k] = v;
                 p = q;
