@@ -156,9 +156,15 @@ Layer& currentLayer(LwoModel& m) {
     return m.layers.back();
 }
 
-uint32_t checkedPoint(const ByteReader& r, const Layer& layer, uint32_t p, const char* what) {
-    if (p >= layer.points.size())
-        r.error(std::string(what) + " names point " + std::to_string(p) + " of " + std::to_string(layer.points.size()));
+[[noreturn, gnu::noinline, gnu::cold]] void badPoint(const ByteReader& r, const Layer& layer, uint32_t p,
+                                                    const char* what) {
+    r.error(std::string(what) + " names point " + std::to_string(p) + " of " + std::to_string(layer.points.size()));
+}
+
+// Inline, its message out of line: every corner of every polygon is checked.
+inline uint32_t checkedPoint(const ByteReader& r, const Layer& layer, uint32_t p, const char* what) {
+    if (p >= layer.points.size()) [[unlikely]]
+        badPoint(r, layer, p, what);
     return p;
 }
 
