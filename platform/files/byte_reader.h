@@ -15,14 +15,14 @@ namespace tv {
 class ByteReader {
 public:
     ByteReader(const uint8_t* data, size_t size, std::string source = {})
-        : data_(data), size_(size), source_(std::move(source)) {}
+        : data_(data), size_(size), ownSource_(std::move(source)) {}
 
     size_t size() const { return size_; }
     size_t pos() const { return pos_; }
     size_t remaining() const { return size_ - pos_; }
     bool atEnd() const { return pos_ >= size_; }
     const uint8_t* data() const { return data_; }
-    const std::string& source() const { return source_; }
+    const std::string& source() const { return sharedSource_ ? *sharedSource_ : ownSource_; }
 
     void seek(size_t p) {
         if (p > size_) error("offset " + std::to_string(p) + " lies past the end (" + std::to_string(size_) + " bytes)");
@@ -31,17 +31,17 @@ public:
     void skip(size_t n) { need(n), pos_ += n; }
     // True when `n` more bytes can be read.
     bool has(size_t n) const { return n <= size_ - pos_; }
+    // Inline, with the message built out of line: chunked formats check
+    // every field, and the check must cost a compare.
     void need(size_t n) const {
-        if (!has(n))
-            error("needs " + std::to_string(n) + " bytes at offset " + std::to_string(pos_) + " but only " +
-                  std::to_string(remaining()) + " remain");
+        if (!has(n)) [[unlikely]]
+            tooShort(n);
     }
     // Checks that `count` records of `each` bytes can still be read, without
     // overflowing, before anything is allocated for them.
     void needRecords(uint64_t count, uint64_t each) const {
-        if (each != 0 && count > remaining() / each)
-            error("promises " + std::to_string(count) + " records of " + std::to_string(each) +
-                  " bytes but only " + std::to_string(remaining()) + " bytes remain");
+        if (each != 0 && count > remaining() / each) [[unlikely]]
+            tooFewRecords(count, each);
     }
 
     // Little-endian scalars (the usual case for the formats we read).
@@ -98,23 +98,40 @@ public:
         pos_ += n + 1;
         return s;
     }
-    // A reader over the next `n` bytes, advancing this one past them.
+    // A reader over the next `n` bytes, advancing this one past them. It
+    // refers to this reader's source name rather than copying it (a file
+    // of small chunks would copy its path for every one), so it must not
+    // outlive this reader.
     ByteReader sub(size_t n) {
         need(n);
-        ByteReader r(data_ + pos_, n, source_);
+        ByteReader r(data_ + pos_, n);
+        r.sharedSource_ = &source();
         pos_ += n;
         return r;
     }
 
     [[noreturn]] void error(const std::string& what) const {
-        fail(source_.empty() ? what : source_ + ": " + what);
+        const std::string& s = source();
+        fail(s.empty() ? what : s + ": " + what);
     }
 
 private:
+    [[noreturn, gnu::noinline, gnu::cold]] void tooShort(size_t n) const {
+        error("needs " + std::to_string(n) + " bytes at offset " + std::to_string(pos_) + " but only " +
+              std::to_string(remaining()) + " remain");
+    }
+    [[noreturn, gnu::noinline, gnu::cold]] void tooFewRecords(uint64_t count, uint64_t each) const {
+        error("promises " + std::to_string(count) + " records of " + std::to_string(each) + " bytes but only " +
+              std::to_string(remaining()) + " bytes remain");
+    }
+
     const uint8_t* data_;
     size_t size_;
     size_t pos_ = 0;
-    std::string source_;
+    // A copy names what the original names: its own copy of the text, or the
+    // text of the reader a part came from.
+    std::string ownSource_;                       // empty in a part
+    const std::string* sharedSource_ = nullptr;  // a part's: the name of the reader it came from
 };
 
 }  // namespace tv

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "platform/core/error.h"
 #include "platform/files/file_access.h"
@@ -69,12 +70,25 @@ void TGLBaseMesh::checkFileFound(const std::string& fileName) {
 
 void TGLBaseMesh::LoadFromFile(const std::string& fileName) {
     if (fileName.empty()) return;
-    checkFileFound(fileName);
-    if (files::currentFileSource() && !files::fileExists(fileName)) files::loadFile(fileName);  // the disk's error
+    // The bytes are read first and whether the file exists is asked only
+    // when that fails: a load pays one lookup of the path, not two. The
+    // failures come out as they would with the check made first: a missing
+    // file leaves the model alone, any other read error clears it.
+    std::vector<uint8_t> bytes;
+    std::exception_ptr readError;
+    try {
+        bytes = files::loadFile(fileName);
+    } catch (const EngineError&) {
+        checkFileFound(fileName);
+        if (files::currentFileSource() && !files::fileExists(fileName)) throw;  // the disk's error
+        readError = std::current_exception();
+    }
     model_.clear();
     StructureChanged();
+    const VectorFileFormat& format = findVectorFileFormat(fileName);
+    if (readError) std::rethrow_exception(readError);
     TMeshModel loaded;
-    readInto(fileName, loaded);
+    format.Read(bytes, fileName, loaded);
     model_ = std::move(loaded);
     addModelMaterials(fileName, 0, 0);
     PrepareMesh();

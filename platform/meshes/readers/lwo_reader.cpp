@@ -156,9 +156,15 @@ Layer& currentLayer(LwoModel& m) {
     return m.layers.back();
 }
 
-uint32_t checkedPoint(const ByteReader& r, const Layer& layer, uint32_t p, const char* what) {
-    if (p >= layer.points.size())
-        r.error(std::string(what) + " names point " + std::to_string(p) + " of " + std::to_string(layer.points.size()));
+[[noreturn, gnu::noinline, gnu::cold]] void badPoint(const ByteReader& r, const Layer& layer, uint32_t p,
+                                                    const char* what) {
+    r.error(std::string(what) + " names point " + std::to_string(p) + " of " + std::to_string(layer.points.size()));
+}
+
+// Inline, its message out of line: every corner of every polygon is checked.
+inline uint32_t checkedPoint(const ByteReader& r, const Layer& layer, uint32_t p, const char* what) {
+    if (p >= layer.points.size()) [[unlikely]]
+        badPoint(r, layer, p, what);
     return p;
 }
 
@@ -171,12 +177,24 @@ void readPoints(ByteReader& b, Layer& layer) {
     b.skip(n * 12);
 }
 
+// Room for `extra` more elements, growing at least twofold, so that a file
+// of many small chunks does not copy a list once per chunk.
+template <class T>
+void reserveMore(std::vector<T>& v, size_t extra) {
+    const size_t need = v.size() + extra;
+    if (need > v.capacity()) v.reserve(std::max(need, 2 * v.capacity()));
+}
+
 // ---- 6.0 format ----
 
 void readPolygons2(ByteReader& b, Layer& layer) {
     const uint32_t type = u4(b);
     const bool faces = type == id4("FACE") || type == id4("PTCH");  // a patch is drawn as its cage
     layer.polygonBase = layer.polygons.size();
+    // Room for what the chunk can hold, so that the lists do not grow
+    // polygon by polygon: a face takes at least eight bytes, each corner two.
+    reserveMore(layer.polygons, b.remaining() / 8);
+    reserveMore(layer.rings, b.remaining() / 2);
     while (!b.atEnd()) {
         const uint16_t head = u2(b);
         const uint16_t count = head & 0x03FF;
@@ -592,6 +610,10 @@ void build(const LwoModel& m, TMeshModel& out) {
         // By tag, made as tags are met (a file may hold many layers and many
         // tags; only the pairs in use cost anything).
         std::unordered_map<int, TagUse> tagUses;
+        // Polygons come in long runs of one surface: the run's entry is kept
+        // at hand (the map's entries stay where they are as it grows).
+        int lastTag = 0;
+        TagUse* lastUse = nullptr;
         // The projected coordinates last worked out for each point, and for
         // which surface: a point is nearly always under one surface.
         std::vector<const Surface*> projectedFor(layer.points.size(), nullptr);
@@ -612,7 +634,11 @@ void build(const LwoModel& m, TMeshModel& out) {
         for (size_t pi = 0; pi < layer.polygons.size(); ++pi) {
             const Polygon& p = layer.polygons[pi];
             if (!p.drawn || p.count < 3) continue;  // points and lines have no surface to draw
-            TagUse& use = tagUses[p.surface];
+            if (!lastUse || p.surface != lastTag) {
+                lastTag = p.surface;
+                lastUse = &tagUses[p.surface];
+            }
+            TagUse& use = *lastUse;
             if (!use.ready) {
                 use.ready = true;
                 const std::string material = p.surface >= 0 ? m.tags[static_cast<size_t>(p.surface)] : std::string();

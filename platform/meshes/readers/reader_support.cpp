@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "platform/meshes/readers/text_tokenizer.h"
 
@@ -50,6 +52,44 @@ struct PlaneView {
     }
 };
 
+// Four floats, or four lanes of a comparison: the width every x86-64
+// processor has. GCC's generic vectors compile to those instructions, or to
+// scalar code where there are none, doing lane by lane what the scalar
+// expression does.
+constexpr size_t kBlock = 4;
+typedef float Floats4 __attribute__((vector_size(4 * kBlock)));
+typedef int32_t Lanes4 __attribute__((vector_size(4 * kBlock)));
+
+// The ring position (below k) of the first corner that blocks the ear
+// (a, b, c): one in the closed triangle that is not at one of its
+// corners' places; k when none does. A corner repeated by a bridge edge (a
+// hole joined to the outline) sits on the candidate and does not block it,
+// and the ear's own corners are at its corners' places. The places past k
+// are NaN and never block. The sums are area2's, term for term.
+size_t firstBlocker(const PlaneView& view, const float* xs, const float* ys, size_t k, const Point2& a,
+                    const Point2& b, const Point2& c) {
+    const float s = view.sign;
+    const float abx = b[0] - a[0], aby = b[1] - a[1], bcx = c[0] - b[0], bcy = c[1] - b[1];
+    const float cax = a[0] - c[0], cay = a[1] - c[1];
+    for (size_t j0 = 0; j0 < k; j0 += kBlock) {
+        Floats4 px, py;
+        std::memcpy(&px, xs + j0, sizeof px);
+        std::memcpy(&py, ys + j0, sizeof py);
+        const Lanes4 inside = (s * (abx * (py - a[1]) - aby * (px - a[0])) >= 0) &
+                              (s * (bcx * (py - b[1]) - bcy * (px - b[0])) >= 0) &
+                              (s * (cax * (py - c[1]) - cay * (px - c[0])) >= 0);
+        const Lanes4 apart = ((px != a[0]) | (py != a[1])) & ((px != b[0]) | (py != b[1])) &
+                             ((px != c[0]) | (py != c[1]));
+        const Lanes4 blocks = inside & apart;
+        uint64_t any[2];
+        std::memcpy(any, &blocks, sizeof any);
+        if ((any[0] | any[1]) == 0) continue;
+        for (size_t l = 0; l < kBlock; ++l)
+            if (blocks[l]) return j0 + l;
+    }
+    return k;
+}
+
 }  // namespace
 
 std::vector<size_t> triangulate(const std::vector<TAffineVector>& pts, const std::vector<uint32_t>& poly,
@@ -81,50 +121,57 @@ void triangulate(const std::vector<TAffineVector>& pts, const uint32_t* poly, si
             ear = !(view.area2(a, b, p) >= 0 && view.area2(b, c, p) >= 0 && view.area2(c, a, p) >= 0);
         if (ear) {
             budget = budget > 5 ? budget - 5 : 0;
-            tris.insert(tris.end(), {3, 0, 1, 1, 2, 3});
+            static constexpr size_t kQuad[6] = {3, 0, 1, 1, 2, 3};
+            tris.assign(kQuad, kQuad + 6);
             return;
         }
     }
-    // The corners seen in the plane, worked out once: every ear test walks
-    // them all.
-    Point2 small[16];
-    std::vector<Point2> large;
-    Point2* flat = small;
-    if (n > 16) {
-        large.resize(n);
-        flat = large.data();
+    // The corners left, the first k of `ring` in ring order, and their
+    // places in the plane in `xs` and `ys` in the same order, so that the
+    // containment test runs over plain floats a block at a time. Past the
+    // k-th the places are NaN, which lies in no triangle.
+    const size_t padded = (n + kBlock - 1) / kBlock * kBlock;
+    float smallPlaces[2 * 32];
+    std::vector<float> largePlaces;
+    float* xs = smallPlaces;
+    if (padded > 32) {
+        largePlaces.resize(2 * padded);
+        xs = largePlaces.data();
     }
-    for (size_t i = 0; i < n; ++i) flat[i] = view.at(i);
-    // The corners left, the first k of `ring`; the one tried next is i,
-    // always below k.
+    float* ys = xs + padded;
     ring.resize(n);
     size_t* rg = ring.data();
+    for (size_t i = 0; i < n; ++i) {
+        const Point2 p = view.at(i);
+        rg[i] = i, xs[i] = p[0], ys[i] = p[1];
+    }
+    for (size_t i = n; i < padded; ++i) xs[i] = ys[i] = std::numeric_limits<float>::quiet_NaN();
     size_t k = n;
-    for (size_t i = 0; i < n; ++i) rg[i] = i;
     size_t misses = 0, i = 0;
     while (k > 3 && misses < k && budget > 0) {
         // Corners that are no ear cost a step too: an outline of mostly
         // reflex corners would otherwise be walked round for free.
         --budget;
-        const size_t ia = rg[i == 0 ? k - 1 : i - 1], ib = rg[i], ic = rg[i + 1 == k ? 0 : i + 1];
-        const Point2 a = flat[ia], b = flat[ib], c = flat[ic];
+        const size_t pa = i == 0 ? k - 1 : i - 1, pc = i + 1 == k ? 0 : i + 1;
+        const Point2 a{xs[pa], ys[pa]}, b{xs[i], ys[i]}, c{xs[pc], ys[pc]};
         bool ear = view.area2(a, b, c) > 0;
-        for (size_t j = 0; ear && j < k; ++j) {
-            if (budget > 0) --budget;
-            const size_t q = rg[j];
-            if (q == ia || q == ib || q == ic) continue;
-            const Point2 p = flat[q];
-            // A corner repeated by a bridge edge (a hole joined to the
-            // outline) sits on the candidate and does not block it.
-            if (p == a || p == b || p == c) continue;
-            ear = !(view.area2(a, b, p) >= 0 && view.area2(b, c, p) >= 0 && view.area2(c, a, p) >= 0);
+        if (ear) {
+            // Every corner tested costs a step, up to and with the first
+            // that blocks the ear.
+            const size_t blocker = firstBlocker(view, xs, ys, k, a, b, c);
+            const uint64_t tested = blocker < k ? blocker + 1 : k;
+            budget = budget > tested ? budget - tested : 0;
+            ear = blocker >= k;
         }
         if (ear) {
-            tris.push_back(ia);
-            tris.push_back(ib);
-            tris.push_back(ic);
+            tris.push_back(rg[pa]);
+            tris.push_back(rg[i]);
+            tris.push_back(rg[pc]);
             std::memmove(rg + i, rg + i + 1, (k - i - 1) * sizeof(size_t));
+            std::memmove(xs + i, xs + i + 1, (k - i - 1) * sizeof(float));
+            std::memmove(ys + i, ys + i + 1, (k - i - 1) * sizeof(float));
             --k;
+            xs[k] = ys[k] = std::numeric_limits<float>::quiet_NaN();
             misses = 0;
             if (i >= k) i = 0;
         } else {

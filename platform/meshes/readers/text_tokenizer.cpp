@@ -91,7 +91,8 @@ const char* anyDecimal(const char* p, const char* end, T& out) {
             mantissa > Exact<double>::kMaxMantissa / static_cast<uint64_t>(kPow10[exponent]))
             return nullptr;
     }
-    T v = static_cast<T>(mantissa);  // exact: at most kMaxMantissa
+    // Exact: at most kMaxMantissa. Signed converts in one instruction.
+    T v = static_cast<T>(static_cast<int64_t>(mantissa));
     T scale = static_cast<T>(kPow10[exponent < 0 ? -exponent : exponent]);
     v = exponent < 0 ? v / scale : v * scale;
     out = negative ? -v : v;

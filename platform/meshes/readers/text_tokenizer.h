@@ -120,7 +120,7 @@ template <class T, bool singleRounding>
     // leading zeros.
     uint64_t mantissa = eightDigits(n == 8 ? digits : digits << (8 * (8 - n)));
     if (mantissa > Exact<T>::kMaxMantissa) return nullptr;
-    T v = static_cast<T>(mantissa);
+    T v = static_cast<T>(static_cast<int64_t>(mantissa));  // exact; signed converts in one instruction
     if constexpr (std::is_same_v<T, float>) {
         v /= kPow10f[fraction];
     } else {
@@ -153,7 +153,8 @@ template <class T, bool singleRounding>
     // A leading zero in the lowest byte, the k digits before the point, then
     // the 7 - k after it.
     const uint64_t digits = ((t & below) << 8) | (t & above);
-    const float v = static_cast<float>(eightDigits(digits)) / kPow10f[7 - k];
+    // Below 10^8: the signed conversion, one instruction, gives the same float.
+    const float v = static_cast<float>(static_cast<int32_t>(eightDigits(digits))) / kPow10f[7 - k];
     out = negative ? -v : v;
     return p + 8;
 }

@@ -1,8 +1,10 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/core/error.h"
@@ -13,6 +15,23 @@ namespace tv::os {
 namespace {
 [[noreturn]] void openFailure(const std::string& name, int err) {
     fail("Cannot open file \"" + name + "\". " + std::strerror(err));
+}
+// Fresh memory for a large file is made present in one call rather than a
+// page fault per page as the buffer is first written: a 64 MB model would
+// otherwise take 16k faults, which cost more than reading it. Kernels
+// without the advice (before 5.14) refuse it, and the pages come one fault
+// at a time as before.
+void prefault(void* p, size_t n) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr size_t kLarge = size_t(1) << 20;
+    if (n < kLarge) return;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t lo = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(uintptr_t(page) - 1);
+    const uintptr_t hi = (reinterpret_cast<uintptr_t>(p) + n) & ~(uintptr_t(page) - 1);
+    if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_POPULATE_WRITE);
+#else
+    (void)p, (void)n;
+#endif
 }
 }  // namespace
 
@@ -100,7 +119,10 @@ std::vector<uint8_t> readDiskFile(const std::string& name) {
         ::close(fd);
         openFailure(name, err);
     }
-    std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
+    std::vector<uint8_t> data;
+    data.reserve(static_cast<size_t>(st.st_size));
+    prefault(data.data(), data.capacity());
+    data.resize(static_cast<size_t>(st.st_size));
     size_t got = 0;
     while (got < data.size()) {
         ssize_t r = ::read(fd, data.data() + got, data.size() - got);
