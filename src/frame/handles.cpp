@@ -19,13 +19,15 @@ struct Registry {
         uint32_t id = 0;  // 0: empty
         TComponent* c = nullptr;
     };
-    std::unique_ptr<Entry[]> table;
-    uint32_t mask = 0;  // capacity - 1; capacity a power of two
+    static constexpr uint32_t kFirstCapacity = 1024;
+    std::unique_ptr<Entry[]> table = std::make_unique<Entry[]>(kFirstCapacity);
+    uint32_t mask = kFirstCapacity - 1;  // capacity - 1; capacity a power of two
     uint32_t next = 1;  // the next id to hand out; 0 is never one
     size_t live = 0;
 
     Entry* find(uint32_t id) const {
-        if (!table) return nullptr;
+        // Ids come in order, so nearly every one sits in its home slot.
+        if (Entry& home = table[id & mask]; home.id == id) return &home;
         for (uint32_t i = id & mask;; i = (i + 1) & mask) {
             if (table[i].id == id) return &table[i];
             if (table[i].id == 0) return nullptr;
@@ -40,10 +42,10 @@ struct Registry {
 
     void insert(uint32_t id, TComponent* c) {
         // At most half full, so that probes stay short.
-        if (!table || (live + 1) * 2 > size_t(mask) + 1) {
-            const uint32_t capacity = table ? (mask + 1) * 2 : 1024;
+        if ((live + 1) * 2 > size_t(mask) + 1) {
+            const uint32_t capacity = (mask + 1) * 2;
             auto grown = std::make_unique<Entry[]>(capacity);
-            for (uint32_t i = 0; table && i <= mask; ++i)
+            for (uint32_t i = 0; i <= mask; ++i)
                 if (table[i].id) place(grown, capacity - 1, table[i]);
             table = std::move(grown);
             mask = capacity - 1;

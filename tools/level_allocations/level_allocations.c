@@ -122,7 +122,9 @@ static void record(void* p, size_t size) {
 }
 
 static void forget(void* p) {
-    if (!p || !ready) return;
+    // The tracker's own frees (the dump's stream) are of blocks it never
+    // recorded, and come while it holds the lock.
+    if (!p || !ready || busy) return;
     pthread_mutex_lock(&lock);
     for (uint32_t i = (uint32_t)mix((uintptr_t)p) & (NSLOT - 1); slots[i].p != 0; i = (i + 1) & (NSLOT - 1))
         if (slots[i].p == (uintptr_t)p) {
