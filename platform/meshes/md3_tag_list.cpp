@@ -1,6 +1,7 @@
 #include "platform/meshes/md3_tag_list.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/core/error.h"
 #include "platform/files/byte_reader.h"
@@ -27,6 +28,10 @@ std::string lower(std::string s) {
     return s;
 }
 }  // namespace
+
+TMD3TagList::TMD3TagList(const TMD3TagList& loaded, std::pmr::memory_resource* storage)
+    : TComponent(nullptr), tagCount_(loaded.tagCount_), frameCount_(loaded.frameCount_),
+      tags_(loaded.tags_.begin(), loaded.tags_.end(), storage) {}
 
 void TMD3TagList::LoadFromFile(const std::string& fileName) {
     if (fileName.empty()) return;
@@ -57,7 +62,7 @@ void TMD3TagList::LoadFromBytes(const std::vector<uint8_t>& bytes, const std::st
     }
     frameCount_ = frames;
     tagCount_ = tags;
-    tags_ = std::move(list);
+    tags_.assign(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
 }
 
 TMatrix TMD3TagList::GetTagMatrix(const std::string& name, int frame) const {

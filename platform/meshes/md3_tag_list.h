@@ -3,6 +3,8 @@
 // three axes) for every animation frame, read on their own so that one
 // model can follow a point of another.
 #include <cstdint>
+#include <memory_resource>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,10 @@ public:
     // Tag lists belong to no one: a handle to one stays good for the life
     // of the process.
     TMD3TagList() : TComponent(nullptr) {}
+    // A copy of `loaded`'s tags kept in `storage`: a host's tag lists stay
+    // until the process ends, and kept together apart from the heap they
+    // never hold pages of it that shorter-lived blocks around them freed.
+    TMD3TagList(const TMD3TagList& loaded, std::pmr::memory_resource* storage);
     TV_KIND("tag list")
 
     // Reads the tags of an MD3 file through the file access layer.
@@ -32,7 +38,7 @@ public:
 
     int TagCount() const { return tagCount_; }
     int FrameCount() const { return frameCount_; }
-    const std::vector<TMD3Tag>& Tags() const { return tags_; }  // frame by frame
+    std::span<const TMD3Tag> Tags() const { return tags_; }  // frame by frame
 
     // The matrix of the tag named `name` (blanks around it ignored, letter
     // case too) at `frame`: rows 0..2 its axes, row 3 its origin. Identity
@@ -41,7 +47,7 @@ public:
 
 private:
     int tagCount_ = 0, frameCount_ = 0;
-    std::vector<TMD3Tag> tags_;
+    std::pmr::vector<TMD3Tag> tags_;
 };
 
 }  // namespace tv

@@ -1,6 +1,7 @@
 // Animation blenders, MD3 tag lists and Quake 3 animation sets for actors.
-#include <memory>
-#include <vector>
+#include <memory_resource>
+#include <new>
+#include <string>
 
 #include "platform/meshes/actor.h"
 #include "platform/meshes/animation_controler.h"
@@ -44,13 +45,15 @@ double TV_CALL AnimationBlenderSetRatio(double blender, double ratio) {
 namespace {
 
 // Tag lists belong to no component: a handle to one stays good for the life
-// of the process, across EngineDestroy. The process keeps them here, so they
-// stay reachable until it ends (the list itself is never destroyed, because
-// freeing them during static destruction would reach a registry that may be
-// gone already).
-std::vector<std::unique_ptr<TMD3TagList>>& processTagLists() {
-    static auto* lists = new std::vector<std::unique_ptr<TMD3TagList>>();
-    return *lists;
+// of the process, across EngineDestroy, so they are never freed. They live in
+// storage of their own that only grows, where each level's list is packed
+// beside the last instead of among the level's shorter-lived blocks, whose
+// freed pages it would keep resident. The storage is never destroyed, so
+// that no list is freed during static destruction, when the handle registry
+// may be gone already; the lists stay reachable through it.
+std::pmr::memory_resource& tagListStorage() {
+    static auto* storage = new std::pmr::monotonic_buffer_resource(16 << 10);
+    return *storage;
 }
 
 }  // namespace
@@ -58,11 +61,12 @@ std::vector<std::unique_ptr<TMD3TagList>>& processTagLists() {
 double TV_CALL TagListCreate(const char* fileName) {
     return guard([&] {
         std::string name = frame::textIn(fileName);
-        // One that fails to load is never handed out, and freed at once.
-        auto list = std::make_unique<TMD3TagList>();
-        list->LoadFromFile(name);
-        processTagLists().push_back(std::move(list));
-        return frame::handleOf(processTagLists().back().get());
+        // One that fails to load is never handed out and takes no storage.
+        TMD3TagList loaded;
+        loaded.LoadFromFile(name);
+        std::pmr::memory_resource& storage = tagListStorage();
+        void* place = storage.allocate(sizeof(TMD3TagList), alignof(TMD3TagList));
+        return frame::handleOf(new (place) TMD3TagList(loaded, &storage));
     });
 }
 

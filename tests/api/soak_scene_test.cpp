@@ -309,14 +309,15 @@ TEST_F(Soak, EveryKindOfSceneGivesEveryGLObjectBackAndMemoryStaysFlat) {
 #endif
     const long growth = residentBytes() - warmResident;
     const long heapGrowth = long(heapInUse()) - long(warmHeap);
-    // The heap in use is what a leak grows: flat within 256 kB, about twice
-    // what it grows by here (a tag list a level, which lives as long as the
-    // process, and the handle registry's slot per handle, as handles are
-    // never reused); a pick of a terrain drawn from buffers kept 7 kB a
-    // level in the driver, which this catches. The
-    // resident size also counts the main heap's fragmentation: about 25 kB a
-    // level here with everything freed and only the heap mapping growing,
-    // which the same driver work without the engine does not show. It gets
+    // The heap in use is what a leak grows: flat within 256 kB, five times
+    // what it grows by here (the tag lists, one a level, which live as long
+    // as the process, and a few small blocks a level that the driver's
+    // shader compiler keeps for good); a pick of a terrain drawn from buffers
+    // kept 7 kB a level in the driver, which this catches. The resident size
+    // also counts pages that those long-lived blocks keep: the compiler's,
+    // made for the shaders the driver builds in every new context, land
+    // among the level's freed blocks and keep their pages resident, about
+    // 14 kB a level here (scripts/soak_allocations.sh names them). It gets
     // 4 MB over the levels, which one leaked model a level (160 kB) still
     // breaks many times over.
     EXPECT_LT(heapGrowth, 256 << 10) << "the heap grew by " << heapGrowth << " bytes";

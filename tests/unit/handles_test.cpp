@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/core/kind.h"
 #include "src/frame/guard.h"
 #include "src/frame/handles.h"
@@ -73,4 +75,31 @@ TEST(Guard, TurnsFailuresIntoZeroAndAMessage) {
     EXPECT_EQ(frame::lastError(), "out of memory");
     EXPECT_STREQ(frame::guardText([]() -> const char* { throw 42; }), "");
     EXPECT_EQ(frame::lastError(), "unknown failure");
+}
+
+TEST(Handles, StayExactThroughManyCreationsAndFreesInAnyOrder) {
+    // Enough components, freed in a scrambled order and replaced, that live
+    // ids collide in the registry's table and its runs wrap and close up.
+    std::vector<std::pair<Camera*, double>> live;
+    std::vector<double> freed;
+    uint32_t seed = 12345;
+    const auto rnd = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 20000; ++round) {
+        if (live.empty() || rnd() % 3 != 0) {
+            auto* c = new Camera;
+            live.emplace_back(c, frame::handleOf(c));
+        } else {
+            const size_t i = (rnd() >> 8) % live.size();
+            freed.push_back(live[i].second);
+            delete live[i].first;
+            live[i] = live.back();
+            live.pop_back();
+        }
+    }
+    for (const auto& [c, h] : live) ASSERT_EQ(frame::resolve(h), c) << h;
+    for (double h : freed) ASSERT_EQ(failureOf(h), "handle " + std::to_string(int(h)) + " names an object that has been freed");
+    const size_t count = frame::liveHandleCount();
+    for (const auto& [c, h] : live) delete c;
+    EXPECT_EQ(frame::liveHandleCount(), count - live.size());
+    for (const auto& [c, h] : live) ASSERT_EQ(frame::resolve(h), nullptr) << h;
 }
