@@ -139,10 +139,11 @@ void TGLHUDText::AppendToBatch(TQuadBatch& batch, const TMatrix& mv) {
     const std::vector<float>& p = QuadCorners();
     const std::vector<float>& t = QuadTexCoords();
     const float rgba[4] = {ModulateColor.x, ModulateColor.y, ModulateColor.z, ModulateColor.w};
+    // Pixel-exact letters lie on whole pixels with their texels: the run
+    // may sample them nearest if all its texts do.
+    batch.texelPerPixel = (batch.empty() || batch.texelPerPixel) && pixelExact_;
     // Affine: each corner is the start plus its x and y along two axes.
-    const TAffineVector ax = mv[0].xyz(), ay = mv[1].xyz(), origin = mv[3].xyz();
-    for (size_t i = 0; i + 1 < p.size(); i += 2)
-        batch.addCorner(origin + ax * p[i] + ay * p[i + 1], t[i], t[i + 1], rgba);
+    batch.addCorners(p.data(), t.data(), p.size() / 2, mv[3].xyz(), mv[0].xyz(), mv[1].xyz(), rgba);
 }
 
 bool TGLHUDText::PrepareBatchState() { return setTextState(false); }
