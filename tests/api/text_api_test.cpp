@@ -240,6 +240,27 @@ TEST_F(TextFrame, TextsDrawnTogetherKeepTheirOwnTintsAndFiltering) {
     }
 }
 
+TEST_F(TextFrame, ManyLongTextsAllDraw) {
+    // Sixteen pixel-exact texts of eight 120-letter lines in a row are more
+    // than the strips of one run hold: the last is drawn letter by letter,
+    // on top, and a small text after it, starting the strips afresh, still
+    // draws.
+    std::string lines;
+    for (int l = 0; l < 8; ++l) lines += std::string(120, 'C') + (l < 7 ? "\r" : "");
+    for (int i = 0; i < 16; ++i) {
+        double big = HUDTextCreate(font, lines.c_str(), 0);
+        ASSERT_EQ(ObjectSetPosition(big, 0, 0, 0), 1.0);
+        ASSERT_EQ(HUDTextSetColor(big, i < 15 ? kRedC : kGreenC, 1), 1.0);
+    }
+    double last = HUDTextCreate(font, "C", 0);
+    ASSERT_EQ(ObjectSetPosition(last, 40, 60, 0), 1.0);
+    ASSERT_EQ(HUDTextSetColor(last, kYellowC, 1), 1.0);
+    render();
+    EXPECT_TRUE(near(cell(0, 0), kGreenC, 8));
+    EXPECT_TRUE(near(cell(17, 17), kGreenC, 8));
+    EXPECT_TRUE(near(cell(40, 60), kYellowC, 8));
+}
+
 TEST_F(TextFrame, ScaleSizesTheLetters) {
     double t = HUDTextCreate(font, "A", 0);
     ASSERT_EQ(ObjectSetPosition(t, 10, 20, 0), 1.0);
