@@ -32,7 +32,8 @@ bool TTextStrips::place(int w, int h, int& x, int& y) {
 void TTextStrips::restart() { shelfX_ = shelfY_ = shelfHeight_ = rowsUsed_ = 0; }
 
 bool TTextStrips::usable() const {
-    if (maxTextureSize_ < 0) {
+    if (maxTextureSize_ <= 0) {
+        // Asked without a context the answer is 0: asked again next time.
         GLint size = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
         maxTextureSize_ = size;
