@@ -124,6 +124,8 @@ void TGLCustomBitmapFont::LayOut(const std::string& text, std::vector<TGlyphQuad
                 q.t0 = float((gy + iy0) / ph);
                 q.s1 = float((gx + ix1) / pw);
                 q.t1 = float((gy + iy1) / ph);
+                q.texelX = gx + ix0;
+                q.texelY = gy + iy0;
                 out.push_back(q);
             }
         }
@@ -161,14 +163,20 @@ bool TGLCustomBitmapFont::BindTexture() {
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
         if (!glyphs_.empty() && glyphs_.Width <= maxSize && glyphs_.Height <= maxSize &&
             glyphs_.RGBA.size() == size_t(glyphs_.Width) * size_t(glyphs_.Height) * 4) {
-            TPicture rgba = glyphs_;
-            applyGlyphAlpha(rgba, GlyphsAlpha);
+            // The processor's copy is kept only once strips asked for it.
+            TPicture made;
+            const TPicture* rgba = &texels_;
+            if (texelsRevision_ != revision_) {
+                made = glyphs_;
+                applyGlyphAlpha(made, GlyphsAlpha);
+                rgba = &made;
+            }
             glBindTexture(GL_TEXTURE_2D, texture_.create());
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             // Rows go up top-down, so t runs down the picture as glyph
             // corners do.
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, glyphs_.Width, glyphs_.Height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         rgba.RGBA.data());
+                         rgba->RGBA.data());
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                             MinFilter == TGLMinFilter::miNearest ? GL_NEAREST : GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
@@ -180,6 +188,16 @@ bool TGLCustomBitmapFont::BindTexture() {
     if (!texture_) return false;
     glBindTexture(GL_TEXTURE_2D, texture_.name());
     return true;
+}
+
+const TPicture& TGLCustomBitmapFont::GlyphTexels() {
+    prepareGlyphs();
+    if (texelsRevision_ != revision_) {
+        texels_ = glyphs_;
+        applyGlyphAlpha(texels_, GlyphsAlpha);
+        texelsRevision_ = revision_;
+    }
+    return texels_;
 }
 
 void TGLBitmapFont::LoadGlyphsFromFile(const std::string& fileName) {

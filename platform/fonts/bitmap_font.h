@@ -11,6 +11,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/kind.h"
+#include "platform/fonts/text_strips.h"
 #include "platform/images/picture.h"
 #include "platform/materials/texture.h"
 #include "platform/render/gl_object.h"
@@ -39,6 +40,7 @@ enum class TGLTextureImageAlpha { tiaDefault, tiaAlphaFromIntensity };
 struct TGlyphQuad {
     float x0, y0, x1, y1;
     float s0, t0, s1, t1;
+    int64_t texelX = 0, texelY = 0;  // the picture texel at (x0, y0)
 };
 
 class TGLCustomBitmapFont : public TComponent {
@@ -109,6 +111,11 @@ public:
     // the picture changed; false when there is none. A GL context must be
     // current.
     bool BindTexture();
+    // The texels the glyph texture is made of (the picture with its
+    // transparency applied), for drawing letters on the processor.
+    const TPicture& GlyphTexels();
+    // Strips of whole texts written with this font (see text_strips.h).
+    TTextStrips& Strips() { return strips_; }
 
 protected:
     // Fonts that draw their glyphs themselves bring the picture up to date.
@@ -124,6 +131,9 @@ private:
     uint64_t uploaded_ = 0;
     gl::Texture texture_;
     int texWidth_ = 0, texHeight_ = 0;
+    TPicture texels_;  // made only when asked for
+    uint64_t texelsRevision_ = 0;
+    TTextStrips strips_;
 };
 
 // A font whose glyph picture comes from a BMP file the host supplies.

@@ -1,6 +1,8 @@
 #include "platform/fonts/bitmap_text.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/render/gl.h"
 #include "platform/render/render_context.h"
@@ -41,6 +43,33 @@ const std::vector<TGlyphQuad>& TGLBitmapTextBase::Quads() {
         laidOutFont_ = font;
         laidOutRevision_ = font->Revision();
         layoutValid_ = true;
+        // Letters advance along a line, each clear of the one before, and a
+        // letter left of its predecessor starts a new line, which with
+        // VSpace >= 0 lies below every line before it. Letters trimmed to
+        // their ink differ in height, so lines are told apart by the pen,
+        // not by tops.
+        lettersApart_ = !quads_.empty() && font->VSpace() >= 0;
+        float linesBottom = -1e30f, lineBottom = -1e30f, prevX1 = -1e30f;
+        for (const TGlyphQuad& q : quads_) {
+            if (q.x0 < prevX1) {
+                linesBottom = std::max(linesBottom, lineBottom);
+                lineBottom = -1e30f;
+            }
+            if (q.y0 < linesBottom) lettersApart_ = false;
+            lineBottom = std::max(lineBottom, q.y1);
+            prevX1 = q.x1;
+        }
+        if (!quads_.empty()) {
+            float x0 = quads_[0].x0, y0 = quads_[0].y0, x1 = quads_[0].x1, y1 = quads_[0].y1;
+            for (const TGlyphQuad& q : quads_) {
+                x0 = std::min(x0, q.x0), y0 = std::min(y0, q.y0);
+                x1 = std::max(x1, q.x1), y1 = std::max(y1, q.y1);
+            }
+            // Beyond what an int holds a strip is out of the question anyway.
+            const float limit = 1 << 30;
+            if (!(x0 > -limit && y0 > -limit && x1 < limit && y1 < limit)) lettersApart_ = false;
+            else inkX0_ = int(x0), inkY0_ = int(y0), inkX1_ = int(x1), inkY1_ = int(y1);
+        }
         positions_.clear();
         texCoords_.clear();
         positions_.reserve(quads_.size() * 8);
@@ -53,6 +82,12 @@ const std::vector<TGlyphQuad>& TGLBitmapTextBase::Quads() {
         }
     }
     return quads_;
+}
+
+bool TGLBitmapTextBase::LettersApart(int& x0, int& y0, int& x1, int& y1) {
+    Quads();
+    x0 = inkX0_, y0 = inkY0_, x1 = inkX1_, y1 = inkY1_;
+    return layoutValid_ && lettersApart_;
 }
 
 void TGLBitmapTextBase::drawQuads(TGLRenderContextInfo& rci, bool cullBack) {
@@ -135,17 +170,71 @@ TMatrix TGLHUDText::OverlayModelView(const TGLRenderContextInfo& rci) const {
 
 void TGLHUDText::BuildList(TGLRenderContextInfo& rci) { drawQuads(rci, false); }
 
+const void* TGLHUDText::BatchKey() const {
+    TGLCustomBitmapFont* font = BitmapFont();
+    stripped_ = false;
+    if (!font) return nullptr;
+    // Laying out is a cache: asking for it changes nothing the text shows.
+    auto* self = const_cast<TGLHUDText*>(this);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    // A strip pays for its copy and upload by the letter quads it saves; a
+    // text of a few letters saves too little and keeps its quads.
+    if (pixelExact_ && self->LettersApart(x0, y0, x1, y1) && self->Quads().size() >= kMinStripLetters &&
+        font->Strips().usable())
+        stripped_ = font->Strips().fits(x1 - x0, y1 - y0);
+    return stripped_ ? static_cast<const void*>(&font->Strips()) : font;
+}
+
+void TGLHUDText::appendStrip(TQuadBatch& batch, const TMatrix& mv) {
+    TGLCustomBitmapFont* font = BitmapFont();
+    TTextStrips& strips = font->Strips();
+    if (batch.empty()) strips.restart();
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0, sx = 0, sy = 0;
+    LettersApart(x0, y0, x1, y1);
+    // BatchKey saw the room for it.
+    if (!strips.place(x1 - x0, y1 - y0, sx, sy)) return;
+    const TPicture& texels = font->GlyphTexels();
+    for (const TGlyphQuad& q : Quads()) {
+        const int w = int(q.x1 - q.x0), dx = sx + int(q.x0) - x0, dy = sy + int(q.y0) - y0;
+        for (int r = 0; r < int(q.y1 - q.y0); ++r) {
+            const size_t from = (size_t(q.texelY + r) * size_t(texels.Width) + size_t(q.texelX)) * 4;
+            std::memcpy(strips.texel(dx, dy + r), texels.RGBA.data() + from, size_t(w) * 4);
+        }
+    }
+    const float fx0 = float(x0), fy0 = float(y0), fx1 = float(x1), fy1 = float(y1);
+    const float s0 = float(sx) / TTextStrips::kWidth, t0 = float(sy) / TTextStrips::kHeight;
+    const float s1 = float(sx + x1 - x0) / TTextStrips::kWidth, t1 = float(sy + y1 - y0) / TTextStrips::kHeight;
+    // Top-left, bottom-left, bottom-right, top-right, as the letters go.
+    const float xy[8] = {fx0, fy0, fx0, fy1, fx1, fy1, fx1, fy0};
+    const float st[8] = {s0, t0, s0, t1, s1, t1, s1, t0};
+    const float rgba[4] = {ModulateColor.x, ModulateColor.y, ModulateColor.z, ModulateColor.w};
+    batch.texelPerPixel = true;
+    batch.addCorners(xy, st, 4, mv[3].xyz(), mv[0].xyz(), mv[1].xyz(), rgba);
+}
+
 void TGLHUDText::AppendToBatch(TQuadBatch& batch, const TMatrix& mv) {
+    if (stripped_) return appendStrip(batch, mv);
     const std::vector<float>& p = QuadCorners();
     const std::vector<float>& t = QuadTexCoords();
     const float rgba[4] = {ModulateColor.x, ModulateColor.y, ModulateColor.z, ModulateColor.w};
+    // Pixel-exact letters lie on whole pixels with their texels: the run
+    // may sample them nearest if all its texts do.
+    batch.texelPerPixel = (batch.empty() || batch.texelPerPixel) && pixelExact_;
     // Affine: each corner is the start plus its x and y along two axes.
-    const TAffineVector ax = mv[0].xyz(), ay = mv[1].xyz(), origin = mv[3].xyz();
-    for (size_t i = 0; i + 1 < p.size(); i += 2)
-        batch.addCorner(origin + ax * p[i] + ay * p[i + 1], t[i], t[i + 1], rgba);
+    batch.addCorners(p.data(), t.data(), p.size() / 2, mv[3].xyz(), mv[0].xyz(), mv[1].xyz(), rgba);
 }
 
-bool TGLHUDText::PrepareBatchState() { return setTextState(false); }
+bool TGLHUDText::PrepareBatchState() {
+    const bool ready = setTextState(false);
+    if (!stripped_) return ready;
+    // The strips of the run go up now; the next run starts them afresh.
+    TTextStrips& strips = BitmapFont()->Strips();
+    if (!ready) {
+        strips.restart();
+        return false;
+    }
+    return strips.bind();
+}
 
 void TGLFlatText::BuildList(TGLRenderContextInfo& rci) {
     glPushMatrix();

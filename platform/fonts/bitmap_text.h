@@ -37,6 +37,10 @@ public:
 
     // The current layout in glyph pixels (x right, y down from the origin).
     const std::vector<TGlyphQuad>& Quads();
+    // The box of the current layout's letters (x0, y0 inclusive to x1, y1
+    // exclusive), and whether no two letters overlap in it; false for no
+    // letters. Exact only for layouts without filtering margins.
+    bool LettersApart(int& x0, int& y0, int& x1, int& y1);
 
 protected:
     // Whether the letters are drawn one window pixel per glyph pixel on whole
@@ -75,6 +79,8 @@ private:
     uint64_t laidOutRevision_ = 0;
     bool layoutValid_ = false;
     bool laidOutExact_ = false;
+    bool lettersApart_ = false;
+    int inkX0_ = 0, inkY0_ = 0, inkX1_ = 0, inkY1_ = 0;
 };
 
 // Starts Position.x pixels from the left and Position.y pixels from the top
@@ -95,14 +101,20 @@ public:
     void BuildList(TGLRenderContextInfo& rci) override;
     bool drawnPixelExact() const override { return pixelExact_; }
     // HUD texts of one font draw in runs: scores and labels come by the
-    // hundred.
-    const void* BatchKey() const override { return BitmapFont(); }
+    // hundred. Pixel-exact texts whose letters do not overlap draw as one
+    // strip each from the font's strips (their own runs), the others letter
+    // by letter.
+    const void* BatchKey() const override;
+    static constexpr size_t kMinStripLetters = 4;
     void AppendToBatch(TQuadBatch& batch, const TMatrix& modelView) override;
     bool PrepareBatchState() override;
 
 private:
+    void appendStrip(TQuadBatch& batch, const TMatrix& modelView);
+
     float rotation_ = 0;
     mutable bool pixelExact_ = false;  // of the frame being drawn, set by OverlayModelView
+    mutable bool stripped_ = false;    // of the frame being drawn, set by BatchKey
 };
 
 enum class TFlatTextOption { ftoTwoSided };

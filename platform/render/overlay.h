@@ -32,11 +32,18 @@ struct TQuadBatch {
     std::vector<float> texCoords;  // 2 per corner
     std::vector<float> normals;    // 3 per corner
     std::vector<float> colors;     // 4 per corner, or none (the current colour)
+    // Set by members whose texture coordinates put one texel on each window
+    // pixel, texel centres on pixel centres, when every member of the run
+    // does: nearest sampling then reads the very texels filtering would, at
+    // a fraction of a software rasteriser's cost.
+    bool texelPerPixel = false;
     void clear() {
         positions.clear();
         texCoords.clear();
         normals.clear();
         colors.clear();
+        texelPerPixel = false;
+        oneColour_ = true;
     }
     bool empty() const { return positions.empty(); }
     void addCorner(const TAffineVector& p, float s, float t, const TAffineVector& n) {
@@ -45,12 +52,27 @@ struct TQuadBatch {
         normals.push_back(n.x), normals.push_back(n.y), normals.push_back(n.z);
     }
     void addCorner(const TAffineVector& p, float s, float t, const float rgba[4]) {
+        noteColour(rgba);
         positions.push_back(p.x), positions.push_back(p.y), positions.push_back(p.z);
         texCoords.push_back(s), texCoords.push_back(t);
         colors.push_back(rgba[0]), colors.push_back(rgba[1]), colors.push_back(rgba[2]), colors.push_back(rgba[3]);
     }
+    // Unlit corners of one colour at origin + x * ax + y * ay, for each (x, y)
+    // of `xy` with its texture coordinates in `st` (2 floats a corner each).
+    void addCorners(const float* xy, const float* st, size_t count, const TAffineVector& origin,
+                    const TAffineVector& ax, const TAffineVector& ay, const float rgba[4]);
     // Draws the quads from client arrays (a GL context must be current).
     void draw() const;
+
+private:
+    // Whether every corner so far has the first one's colour: the run is
+    // then drawn with one current colour and no colour array, which spares
+    // the driver a quarter of the vertex data.
+    bool oneColour_ = true;
+    void noteColour(const float rgba[4]) {
+        if (oneColour_ && !colors.empty())
+            oneColour_ = colors[0] == rgba[0] && colors[1] == rgba[1] && colors[2] == rgba[2] && colors[3] == rgba[3];
+    }
 };
 
 class TGLOverlayDrawing {

@@ -201,6 +201,66 @@ TEST_F(TextFrame, NeighbouringTextsKeepTheirOwnColoursTurnsAndFonts) {
     std::filesystem::remove(solid);
 }
 
+TEST_F(TextFrame, TextsDrawnTogetherKeepTheirOwnTintsAndFiltering) {
+    // Consecutive texts of one font go to the driver together: one tint or
+    // texels sampled one per pixel are used only where every text allows
+    // them, so a tinted, a half-transparent or an in-between-pixels text
+    // among them still draws as it would alone.
+    double t[4];
+    const double colours[] = {kWhiteC, kRedC, kRedC, kWhiteC};
+    const double alphas[] = {1, 1, 0.5, 1};
+    for (int i = 0; i < 4; ++i) {
+        t[i] = HUDTextCreate(font, "C", 0);
+        ASSERT_EQ(ObjectSetPosition(t[i], 10 + 30 * i, 20, 0), 1.0);
+        ASSERT_EQ(HUDTextSetColor(t[i], colours[i], alphas[i]), 1.0);
+    }
+    ASSERT_EQ(ObjectSetPosition(t[3], 100.5, 20, 0), 1.0);
+    render();
+    EXPECT_TRUE(near(cell(10, 20), kWhiteC, 8));
+    EXPECT_TRUE(near(cell(40, 20), kRedC, 8));
+    EXPECT_TRUE(near(cell(70, 20), 0x800080, 10));
+    // Half a pixel over, the block's first column is filtered half into
+    // the transparent texel beside it: neither the letter nor the ground.
+    EXPECT_TRUE(near(cell(100, 20), kWhiteC, 8));
+    EXPECT_FALSE(near(px(102, 28), kWhiteC));
+    EXPECT_FALSE(near(px(102, 28), kBlue));
+    // On whole pixels and of one tint, the edges are sharp.
+    ASSERT_EQ(ObjectSetPosition(t[3], 100, 20, 0), 1.0);
+    for (int i = 1; i < 3; ++i) {
+        ASSERT_EQ(HUDTextSetColor(t[i], kWhiteC, 1), 1.0);
+    }
+    render();
+    for (int i = 0; i < 4; ++i) {
+        const int x = 10 + 30 * i;
+        EXPECT_TRUE(near(cell(x, 20), kWhiteC, 8)) << i;
+        EXPECT_TRUE(near(px(x + 1, 28), kBlue, 8)) << i;
+        EXPECT_TRUE(near(px(x + 2, 28), kWhiteC, 8)) << i;
+        EXPECT_TRUE(near(px(x + 13, 28), kWhiteC, 8)) << i;
+        EXPECT_TRUE(near(px(x + 14, 28), kBlue, 8)) << i;
+    }
+}
+
+TEST_F(TextFrame, ManyLongTextsAllDraw) {
+    // Sixteen pixel-exact texts of eight 120-letter lines in a row are more
+    // than the strips of one run hold: the last is drawn letter by letter,
+    // on top, and a small text after it, starting the strips afresh, still
+    // draws.
+    std::string lines;
+    for (int l = 0; l < 8; ++l) lines += std::string(120, 'C') + (l < 7 ? "\r" : "");
+    for (int i = 0; i < 16; ++i) {
+        double big = HUDTextCreate(font, lines.c_str(), 0);
+        ASSERT_EQ(ObjectSetPosition(big, 0, 0, 0), 1.0);
+        ASSERT_EQ(HUDTextSetColor(big, i < 15 ? kRedC : kGreenC, 1), 1.0);
+    }
+    double last = HUDTextCreate(font, "C", 0);
+    ASSERT_EQ(ObjectSetPosition(last, 40, 60, 0), 1.0);
+    ASSERT_EQ(HUDTextSetColor(last, kYellowC, 1), 1.0);
+    render();
+    EXPECT_TRUE(near(cell(0, 0), kGreenC, 8));
+    EXPECT_TRUE(near(cell(17, 17), kGreenC, 8));
+    EXPECT_TRUE(near(cell(40, 60), kYellowC, 8));
+}
+
 TEST_F(TextFrame, ScaleSizesTheLetters) {
     double t = HUDTextCreate(font, "A", 0);
     ASSERT_EQ(ObjectSetPosition(t, 10, 20, 0), 1.0);

@@ -293,6 +293,51 @@ TEST(BitmapText, TextsDropAFreedFont) {
     EXPECT_TRUE(hud->Quads().empty());
 }
 
+TEST(TextStrips, ShelvesFillUpAndARunStartsAfresh) {
+    TTextStrips strips;
+    int x = -1, y = -1;
+    ASSERT_TRUE(strips.place(1000, 10, x, y));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    ASSERT_TRUE(strips.place(1000, 20, x, y));  // beside it, the shelf grows
+    EXPECT_EQ(x, 1000);
+    EXPECT_EQ(y, 0);
+    ASSERT_TRUE(strips.place(100, 5, x, y));  // no room left: the next shelf
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 20);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 100 * 4; ++c) ASSERT_EQ(strips.texel(0, 20 + r)[c], 0) << "a placed strip starts transparent";
+    EXPECT_FALSE(strips.fits(TTextStrips::kWidth + 1, 1));
+    EXPECT_FALSE(strips.fits(10, TTextStrips::kMaxStripHeight + 1));
+    EXPECT_FALSE(strips.fits(0, 10));
+    int placed = 0;
+    while (strips.place(TTextStrips::kWidth, TTextStrips::kMaxStripHeight, x, y)) ++placed;
+    EXPECT_EQ(placed, TTextStrips::kHeight / TTextStrips::kMaxStripHeight - 1);
+    EXPECT_FALSE(strips.fits(TTextStrips::kWidth, TTextStrips::kMaxStripHeight));
+    strips.restart();
+    EXPECT_TRUE(strips.place(TTextStrips::kWidth, TTextStrips::kMaxStripHeight, x, y));
+    EXPECT_EQ(y, 0);
+}
+
+TEST(BitmapText, LettersApartAndTheirBox) {
+    auto f = font(16, 16, 1, 1, 0, 0, 32, 127);
+    f->SetGlyphs(blankPicture(256, 96));
+    TGLHUDText t(nullptr);
+    t.SetBitmapFont(f.get());
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    EXPECT_FALSE(t.LettersApart(x0, y0, x1, y1)) << "no letters";
+    t.SetText("AB\rC");
+    EXPECT_TRUE(t.LettersApart(x0, y0, x1, y1));
+    EXPECT_EQ(x0, 0);
+    EXPECT_EQ(y0, 0);
+    EXPECT_EQ(x1, 33);  // A at 0..16 with its margin, B from 17
+    EXPECT_EQ(y1, 33);  // the second line from 17
+    t.SetText(std::string("A\r\rB", 4));
+    EXPECT_TRUE(t.LettersApart(x0, y0, x1, y1));
+    EXPECT_EQ(x1, 16);
+    EXPECT_EQ(y1, 50);  // B on the third line, 34..50
+}
+
 TEST(FontFace, NamesLeadingToOneFaceShareIt) {
     auto a = fonts::findFace("Unknown Family A");
     auto b = fonts::findFace("Unknown Family B");
