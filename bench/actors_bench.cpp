@@ -191,8 +191,10 @@ int main(int argc, char** argv) {
     for (const Figure& fig : kFigures) {
         std::vector<double> ours, peers;
         for (int r = 0; r < rounds; ++r) {
+            // The two take turns, each going first in every other round.
+            if (r % 2 != 0) peers.push_back(inChild(peerMedianMs, fig, frames));
             ours.push_back(inChild(torvaneMedianMs, fig, frames));
-            peers.push_back(inChild(peerMedianMs, fig, frames));
+            if (r % 2 == 0) peers.push_back(inChild(peerMedianMs, fig, frames));
         }
         const double o = median(ours), p = median(peers);
         if (o < 0) {

@@ -9,23 +9,22 @@
 // Irrlicht before Xlib: Xlib's macros (None, Bool) break its headers.
 #include <irrlicht/irrlicht.h>
 #include <GL/gl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/render_scene.h"
 #include "tests/support/host_window.h"
 #include "torvane.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::msSince;
 constexpr int kWarmup = 10;
 
 enum class Work { Static, Turned, Pick };
@@ -43,13 +42,6 @@ const Figure kFigures[] = {
     {1000, Work::Turned, "1000 cubes turned"}, {10000, Work::Static, "10000 cubes static"},
     {10000, Work::Turned, "10000 cubes turned"}, {10000, Work::Pick, "10000 cubes pick"},
 };
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 double torvaneMedianMs(const Figure& fig, int frames) {
     tv::test::HostWindow host(bench::kWidth, bench::kHeight);
@@ -143,25 +135,6 @@ double peerMedianMs(const Figure& fig, int frames) {
     return median(ms);
 }
 
-// Runs one side in a child process: each has its own GL stack and window.
-double inChild(double (*side)(const Figure&, int), const Figure& fig, int frames) {
-    int fd[2];
-    if (pipe(fd) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fd[0]);
-        double r = side(fig, frames);
-        if (write(fd[1], &r, sizeof r) != sizeof r) _exit(1);
-        _exit(0);
-    }
-    close(fd[1]);
-    double r = -1;
-    if (read(fd[0], &r, sizeof r) != sizeof r) r = -1;
-    close(fd[0]);
-    waitpid(pid, nullptr, 0);
-    return r;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,9 +144,11 @@ int main(int argc, char** argv) {
     std::printf("%-20s %12s %12s %8s\n", "figure", "torvane ms", "peer ms", "ratio");
     for (const Figure& fig : kFigures) {
         double ours = 0, peer = 0;
-        if (peerFirst) peer = inChild(peerMedianMs, fig, frames);
-        ours = inChild(torvaneMedianMs, fig, frames);
-        if (!peerFirst) peer = inChild(peerMedianMs, fig, frames);
+        // Each side in a process of its own: its own GL stack and window.
+        auto peerSide = [&] { return bench::inChild([&] { return peerMedianMs(fig, frames); }, -1.0); };
+        if (peerFirst) peer = peerSide();
+        ours = bench::inChild([&] { return torvaneMedianMs(fig, frames); }, -1.0);
+        if (!peerFirst) peer = peerSide();
         if (ours < 0 || peer < 0) {
             std::printf("%-20s   (no display, no OpenGL, or nothing picked: torvane %s, peer %s)\n", fig.name,
                         ours < 0 ? "failed" : "ok", peer < 0 ? "failed" : "ok");

@@ -263,12 +263,14 @@ int main(int argc, char** argv) {
         std::vector<std::vector<Result>> mine(kPrecisions);
         std::vector<Result> peer;
         for (int round = 0; round < rounds; ++round) {
+            // The two take turns, each going first in every other round.
+            if (round % 2 != 0) peer.push_back(inChild(peerSide, ours));
             for (int p = 0; p < kPrecisions; ++p) {
                 Job j = ours;
                 j.precision = precisions[p];
                 mine[size_t(p)].push_back(inChild(torvaneSide, j));
             }
-            peer.push_back(inChild(peerSide, ours));
+            if (round % 2 == 0) peer.push_back(inChild(peerSide, ours));
         }
         auto report = [&](const char* name, const std::vector<Result>& rs, double error) {
             std::vector<double> st, fl;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 
 #include "platform/materials/material.h"
+#include "platform/os/processors.h"
 #include "platform/render/gl.h"
 #include "platform/render/render_stats.h"
 
@@ -177,10 +179,17 @@ InstancePrograms& instancePrograms() {
     return *p;
 }
 
-// Parts a large batch is handed over in on a software rasteriser (measured
-// with llvmpipe: four parts of at least 3,000 triangles each beat one whole
-// draw by 10-25 % at 1,000 and 10,000 cubes, with 2 or 15 worker threads).
-constexpr size_t kTrianglesPerPart = 3000, kMaxParts = 4;
+// Parts a large batch is handed over in on a software rasteriser. Each
+// hand-over lets the rasteriser's workers fill one part while this thread
+// sets up and bins the next, and costs a round of waking every worker and
+// waiting for the last. A few workers fill slower than this thread bins, so
+// parts pay; many fill a small part in less time than its hand-over takes,
+// above all on a busy machine. So a part carries work for every worker.
+// Measured with llvmpipe on 15 processors under load, parts interleaved
+// frame by frame: 1,000 cubes took 10-20 % less time in four parts than in
+// one with 2 or 4 workers, but 8-15 % more with 8 or 15; 10,000 cubes took
+// a third less in four parts with any number of workers.
+constexpr size_t kTrianglesPerWorker = 1000, kMaxParts = 4;
 
 bool softwareRasteriser() {
     // Every engine context runs on the same driver.
@@ -192,6 +201,22 @@ bool softwareRasteriser() {
         return false;
     }();
     return software;
+}
+
+// How many workers the software rasteriser fills with: its own setting
+// where the user gave one, else one per processor, as it starts them (at
+// most 16). 0: it fills on the calling thread, so parts gain nothing.
+size_t rasteriserWorkers() {
+    static const size_t workers = [] {
+        long n = os::usableProcessors();
+        if (const char* set = std::getenv("LP_NUM_THREADS")) {
+            char* end = nullptr;
+            const long v = std::strtol(set, &end, 10);
+            if (end != set && v >= 0) n = v;
+        }
+        return static_cast<size_t>(std::clamp(n, 0L, 16L));
+    }();
+    return workers;
 }
 
 bool g_instancingAllowed = true;
@@ -365,9 +390,9 @@ bool TInstanceBatch::drawInstanced() {
     // being binned. A GPU gets the batch whole.
     const size_t count = objects_.size();
     size_t parts = 1;
-    if (softwareRasteriser()) {
+    if (softwareRasteriser() && rasteriserWorkers() > 0) {
         const size_t triangles = count * static_cast<size_t>(shape_->indexCount() / 3);
-        parts = std::clamp<size_t>(triangles / kTrianglesPerPart, 1, kMaxParts);
+        parts = std::clamp<size_t>(triangles / (kTrianglesPerWorker * rasteriserWorkers()), 1, kMaxParts);
     }
     const size_t perPart = (count + parts - 1) / parts;
     for (size_t first = 0; first < count; first += perPart) {
