@@ -10,7 +10,6 @@
 #include "platform/render/gl.h"
 #include "platform/render/material_state.h"
 #include "platform/render/overlay.h"
-#include "platform/render/render_target.h"
 #include "platform/render/render_stats.h"
 #include "platform/scene/custom_scene_object.h"
 #include "platform/scene/light_source.h"
@@ -610,17 +609,11 @@ void drawOverlays(Pass& pass) {
     glPushAttrib(GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    // Overlays neither test nor write depth, so they may go into the colour
-    // buffer alone, where a software rasteriser fills screen-aligned glyph
-    // and sprite quads as rectangles rather than as pairs of triangles.
-    const TRenderTarget* target = pass.rci.target;
-    const bool colourOnly = target && target->bindColourOnly();
     {
         RunGuard guard{pass};
         for (TGLBaseSceneObject* obj : pass.overlays)
             pass.drawCounted(*obj, asCustom(*obj), asOverlay(*obj)->OverlayModelView(pass.rci));
     }
-    if (colourOnly) target->bindForDrawing();
     glPopAttrib();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

@@ -8,7 +8,6 @@ namespace tv {
 TRenderTarget::~TRenderTarget() = default;
 
 void TRenderTarget::abandon() {
-    colourOnlyFbo_.abandon();
     msFbo_.abandon();
     resolveFbo_.abandon();
     // Renderbuffers are shared, so they outlive the context and still go.
@@ -55,12 +54,6 @@ bool TRenderTarget::ensure(int width, int height, int samples) {
     makeRenderbuffer(depth_, GL_DEPTH24_STENCIL8, width, height, 0);
     makeFramebuffer(resolveFbo_, colour_, depth_);
     bool ok = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (ok && samples == 0) {
-        gl::BindFramebuffer(GL_FRAMEBUFFER, colourOnlyFbo_.create());
-        gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_.name());
-        // Only a speed-up: without it everything draws into the whole buffer.
-        if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) colourOnlyFbo_.reset();
-    }
     if (ok && samples > 0) {
         makeRenderbuffer(msColour_, GL_RGBA8, width, height, samples);
         makeRenderbuffer(msDepth_, GL_DEPTH24_STENCIL8, width, height, samples);
@@ -85,7 +78,6 @@ bool TRenderTarget::ensure(int width, int height, int samples) {
 }
 
 void TRenderTarget::release() {
-    colourOnlyFbo_.reset();
     msFbo_.reset();
     resolveFbo_.reset();
     msColour_.reset();
@@ -96,12 +88,6 @@ void TRenderTarget::release() {
 }
 
 void TRenderTarget::bindForDrawing() const { gl::BindFramebuffer(GL_FRAMEBUFFER, msFbo_ ? msFbo_.name() : resolveFbo_.name()); }
-
-bool TRenderTarget::bindColourOnly() const {
-    if (!colourOnlyFbo_ || msFbo_) return false;
-    gl::BindFramebuffer(GL_FRAMEBUFFER, colourOnlyFbo_.name());
-    return true;
-}
 
 void TRenderTarget::resolve() const {
     if (msFbo_) {

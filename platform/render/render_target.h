@@ -27,12 +27,6 @@ public:
 
     // Binds the buffer the scene is drawn into.
     void bindForDrawing() const;
-    // Binds the scene's colour buffer alone, for drawing that neither tests
-    // nor writes depth or stencil; false, with nothing changed, when there
-    // is no such binding (multisampled frames). A software rasteriser takes
-    // its faster paths for screen-aligned quads only into a framebuffer
-    // without depth. bindForDrawing returns to the whole buffer.
-    bool bindColourOnly() const;
     // Makes the finished frame readable: resolves the samples when there are
     // any, and binds the single-sampled buffer for reading.
     void resolve() const;
@@ -51,7 +45,7 @@ public:
     int samples() const { return samples_; }
 
 private:
-    gl::Framebuffer msFbo_, resolveFbo_, colourOnlyFbo_;
+    gl::Framebuffer msFbo_, resolveFbo_;
     gl::Renderbuffer msColour_, msDepth_, colour_, depth_;
     int width_ = 0, height_ = 0, samples_ = 0;
 };
