@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "platform/core/error.h"
 #include "platform/meshes/actor_gpu.h"
@@ -778,6 +779,7 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
         skinBuffers_.resize(meshes.size());
     }
 
+    std::optional<TWindowMapping> window;  // read from GL when first needed
     for (size_t i = 0; i < meshes.size(); ++i) {
         const TMeshObject& m = meshes[i];
         drawn_[i].own = false;
@@ -816,6 +818,35 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
             glDisableClientState(GL_NORMAL_ARRAY);
         };
         if (!onShader) processorArrays();
+        // The drawn vertices in window pixels, placed when a face group
+        // first needs them: from the processor's arrays, or for morph
+        // frames in the program from the same blend made here (its
+        // positions agree with the program's far within the margin). A
+        // skinned mesh in the program has none here and is drawn whole.
+        int placedFrom = -1;  // -1: not yet; 0: the processor's vertices; 1: the blend
+        auto coverageFor = [&](bool inProgram) -> const std::vector<TWindowPoint>* {
+            if (!SkipUncoveredTriangles || rci.selecting) return nullptr;
+            if (inProgram && !frames) return nullptr;
+            const int from = inProgram ? 1 : 0;
+            if (placedFrom == from) return &windowPoints_;
+            if (!window) window = currentWindowMapping();
+            const std::vector<TAffineVector>* v = nullptr;
+            if (inProgram) {
+                const TMeshMorphTarget &fa = m.MorphTargets[ta], &fb = m.MorphTargets[tb];
+                if (fa.Vertices.size() != n || fb.Vertices.size() != n) return nullptr;
+                coveragePositions_.resize(n);
+                for (size_t k = 0; k < n; ++k)
+                    coveragePositions_[k] = fa.Vertices[k] + (fb.Vertices[k] - fa.Vertices[k]) * t;
+                v = &coveragePositions_;
+            } else {
+                if (!posed) poseMesh(i), posed = true;
+                v = &DrawnVertices(i);
+                if (v->size() != n) return nullptr;
+            }
+            placeInWindow(*window, v->data(), n, windowPoints_);
+            placedFrom = from;
+            return &windowPoints_;
+        };
         if (tex) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(2, GL_FLOAT, sizeof(TAffineVector), m.TexCoords.data());
@@ -856,15 +887,24 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
                             glGetIntegerv(GL_CURRENT_PROGRAM, &prog);
                             gpu = prog == 0 && !glIsEnabled(GL_TEXTURE_GEN_S) && !glIsEnabled(GL_TEXTURE_GEN_T);
                         }
+                        const std::vector<uint32_t>* indices = &fg.VertexIndices;
+                        if (const std::vector<TWindowPoint>* points = coverageFor(gpu); points &&
+                            glModeOf(fg.Mode) == GL_TRIANGLES && coverageByPixelCentres()) {
+                            coveringIndices_.clear();
+                            uncoveredSkipped_ += keepCoveringTriangles(*window, *points, fg.VertexIndices.data(),
+                                                                       fg.VertexIndices.size(), coveringIndices_);
+                            indices = &coveringIndices_;
+                            if (indices->empty()) continue;  // to the next pass: nothing of it shows
+                        }
                         if (gpu)
                             gpu = frames ? actor_gpu::begin(*morphProgram_, *frames, ta, tb, t)
                                          : actor_gpu::beginSkin(*morphProgram_, *skinned, columns);
                         if (!gpu && onShader) {
                             processorArrays();
                         }
-                        glDrawElements(glModeOf(fg.Mode), static_cast<GLsizei>(fg.VertexIndices.size()), GL_UNSIGNED_INT,
-                                       fg.VertexIndices.data());
-                        countDraw(glModeOf(fg.Mode), fg.VertexIndices.size());
+                        glDrawElements(glModeOf(fg.Mode), static_cast<GLsizei>(indices->size()), GL_UNSIGNED_INT,
+                                       indices->data());
+                        countDraw(glModeOf(fg.Mode), indices->size());
                         if (gpu) ++shaderDraws_;
                         if (gpu) {
                             actor_gpu::end(*morphProgram_);

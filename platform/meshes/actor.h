@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/meshes/base_mesh.h"
+#include "platform/meshes/pixel_coverage.h"
 #include "platform/meshes/skeleton_pose.h"
 
 namespace tv {
@@ -89,6 +90,11 @@ public:
     // the same).
     enum class DrawPath { automatic, processor, shader };
     DrawPath MorphDrawPath = DrawPath::automatic;
+    // Leaves out of each draw the triangles that cover no pixel centre
+    // (see pixel_coverage.h): the same pixels, far less work for a software
+    // rasteriser when actors are small on screen. Off only for tests and
+    // benchmarks that compare against the full draw.
+    bool SkipUncoveredTriangles = true;
 
     // Frames of the reference `r`: the fewest morph targets among the mesh
     // objects that have any, the skeleton's frames, or none.
@@ -159,6 +165,9 @@ public:
     const std::vector<TAffineVector>& DrawnNormals(size_t i) const;
     // Face groups drawn through the vertex program so far (for tests).
     long shaderDrawCount() const { return shaderDraws_; }
+    // Triangles left out of draws as covering no pixel centre so far (for
+    // tests).
+    unsigned long long uncoveredTrianglesSkipped() const { return uncoveredSkipped_; }
 
 private:
     void afterLoad();
@@ -211,6 +220,12 @@ private:
     bool groupsChecked_ = false;
     mutable float radius_ = -2;  // -2: not yet measured
     long shaderDraws_ = 0;
+    // The drawn vertices of one mesh object in window pixels, and the
+    // triangles of a face group that may cover a pixel centre.
+    std::vector<TAffineVector> coveragePositions_;
+    std::vector<TWindowPoint> windowPoints_;
+    std::vector<uint32_t> coveringIndices_;
+    unsigned long long uncoveredSkipped_ = 0;
 };
 
 // The frame-pair blend of morph targets: the targets `a` and `b` mixed by
