@@ -723,23 +723,114 @@ void TGLActor::drawSkeleton() const {
     glPopAttrib();
 }
 
+void TGLActor::checkGroups() {
+    const auto& meshes = Model().MeshObjects;
+    if (groupsChecked_ && groupDrawable_.size() == meshes.size()) return;
+    // A group naming a vertex the lists do not hold would make GL read past
+    // them: such a group is not drawn.
+    groupDrawable_.assign(meshes.size(), {});
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        const size_t n = meshes[i].Vertices.size();
+        for (const TFaceGroup& fg : meshes[i].FaceGroups)
+            groupDrawable_[i].push_back(
+                std::all_of(fg.VertexIndices.begin(), fg.VertexIndices.end(), [n](uint32_t v) { return v < n; }));
+    }
+    groupsChecked_ = true;
+}
+
+TGLActor::PoseKey TGLActor::poseKey() const {
+    PoseKey k;
+    k.reference = reference_;
+    framePair(k.a, k.b, k.t);
+    k.normalize = NormalizeSkinnedNormals;
+    k.meshes = Model().MeshObjects.data();
+    k.meshCount = Model().MeshObjects.size();
+    if (reference_ == TActorAnimationReference::aarSkeleton && AnimationMode != TActorAnimationMode::aamExternal)
+        for (const TGLAnimationControler* c : controlers_) {
+            int ca = 0, cb = 0;
+            float ct = 0;
+            if (c->FramePair(ca, cb, ct))
+                k.blended.insert(k.blended.end(), {double(ca), double(cb), double(ct)});
+            else
+                k.blended.push_back(-1);
+        }
+    return k;
+}
+
+void TGLActor::StructureChanged() {
+    prepared_.ready = false;
+    TGLBaseMesh::StructureChanged();
+}
+
+bool TGLActor::BeginPrepare(const TGLRenderContextInfo& rci, const TMatrix& modelView) {
+    prepared_.ready = false;
+    const auto& meshes = Model().MeshObjects;
+    if (!SkipUncoveredTriangles || meshes.empty()) return false;
+    checkGroups();
+    prepared_.key = poseKey();
+    prepared_.window.toClip = modelView * rci.projectionMatrix;
+    prepared_.window.x = prepared_.window.y = 0;
+    prepared_.window.width = float(rci.viewportWidth);
+    prepared_.window.height = float(rci.viewportHeight);
+    drawn_.resize(meshes.size());
+    // Frames are decoded when first read and shared between copies: that
+    // must not happen on two threads at once.
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        size_t ta = 0, tb = 0;
+        float t = 0;
+        if (!morphTargetsOf(i, ta, tb, t)) continue;
+        (void)meshes[i].MorphTargets[ta];
+        (void)meshes[i].MorphTargets[tb];
+    }
+    return true;
+}
+
+void TGLActor::Prepare() noexcept {
+    try {
+        const auto& meshes = Model().MeshObjects;
+        if (reference_ == TActorAnimationReference::aarSkeleton) poseSkeleton();
+        prepareSkin();
+        prepared_.covering.resize(meshes.size());
+        prepared_.hasCovering.resize(meshes.size());
+        prepared_.skipped = 0;
+        for (size_t i = 0; i < meshes.size(); ++i) {
+            const TMeshObject& m = meshes[i];
+            prepared_.hasCovering[i].assign(m.FaceGroups.size(), 0);
+            prepared_.covering[i].resize(m.FaceGroups.size());
+            drawn_[i].own = false;
+            if (!m.Visible || m.Vertices.empty()) continue;
+            poseMesh(i);
+            const std::vector<TAffineVector>& v = DrawnVertices(i);
+            if (m.Mode != TMeshObjectMode::momFaceGroups || v.size() != m.Vertices.size()) continue;
+            placeInWindow(prepared_.window, v.data(), v.size(), windowPoints_);
+            for (size_t g = 0; g < m.FaceGroups.size(); ++g) {
+                const TFaceGroup& fg = m.FaceGroups[g];
+                if (fg.VertexIndices.empty() || !groupDrawable_[i][g] || glModeOf(fg.Mode) != GL_TRIANGLES) continue;
+                std::vector<uint32_t>& kept = prepared_.covering[i][g];
+                kept.clear();
+                prepared_.skipped +=
+                    keepCoveringTriangles(prepared_.window, windowPoints_, fg.VertexIndices.data(), fg.VertexIndices.size(), kept);
+                prepared_.hasCovering[i][g] = 1;
+            }
+        }
+        prepared_.ready = true;
+    } catch (...) {
+        prepared_.ready = false;  // out of memory: the draw does the work itself
+    }
+}
+
 void TGLActor::BuildList(TGLRenderContextInfo& rci) {
     auto& meshes = Model().MeshObjects;
-    if (reference_ == TActorAnimationReference::aarSkeleton) poseSkeleton();
-    drawn_.resize(meshes.size());
-    prepareSkin();
-    if (!groupsChecked_ || groupDrawable_.size() != meshes.size()) {
-        // A group naming a vertex the lists do not hold would make GL read
-        // past them: such a group is not drawn.
-        groupDrawable_.assign(meshes.size(), {});
-        for (size_t i = 0; i < meshes.size(); ++i) {
-            const size_t n = meshes[i].Vertices.size();
-            for (const TFaceGroup& fg : meshes[i].FaceGroups)
-                groupDrawable_[i].push_back(std::all_of(fg.VertexIndices.begin(), fg.VertexIndices.end(),
-                                                        [n](uint32_t v) { return v < n; }));
-        }
-        groupsChecked_ = true;
+    // Work prepared ahead for this draw, when the pose is still the one it
+    // was prepared for (used once).
+    const bool usePrepared = prepared_.ready && prepared_.key == poseKey();
+    prepared_.ready = false;
+    if (!usePrepared) {
+        if (reference_ == TActorAnimationReference::aarSkeleton) poseSkeleton();
+        drawn_.resize(meshes.size());
+        prepareSkin();
     }
+    checkGroups();
     const bool materials = UseMeshMaterials() && MaterialLibrary() && !rci.ignoreMaterials && !rci.selecting;
     const bool buffers = gl::has(gl::Group::Buffers);
     if (buffers) {
@@ -780,9 +871,19 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
     }
 
     std::optional<TWindowMapping> window;  // read from GL when first needed
+    // The prepared triangles suit the draw only through the same matrices
+    // and viewport.
+    bool preparedFits = false;
+    if (usePrepared && SkipUncoveredTriangles && !rci.selecting) {
+        window = currentWindowMapping();
+        const TWindowMapping& w = prepared_.window;
+        preparedFits = window->toClip == w.toClip && window->x == w.x && window->y == w.y && window->width == w.width &&
+                       window->height == w.height;
+        if (preparedFits) ++preparedDraws_, uncoveredSkipped_ += prepared_.skipped;
+    }
     for (size_t i = 0; i < meshes.size(); ++i) {
         const TMeshObject& m = meshes[i];
-        drawn_[i].own = false;
+        if (!usePrepared) drawn_[i].own = false;
         if (!m.Visible || m.Vertices.empty()) continue;
         const size_t n = m.Vertices.size();
         size_t ta = 0, tb = 0;
@@ -799,7 +900,7 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
             skinned = slot.buffer.get();
         }
         const bool onShader = frames || skinned;
-        bool posed = false;
+        bool posed = usePrepared;
         const bool tex = m.TexCoords.size() == n, colours = m.Colors.size() == n;
         // The processor's arrays, posed when first needed.
         auto processorArrays = [&] {
@@ -888,13 +989,20 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
                             gpu = prog == 0 && !glIsEnabled(GL_TEXTURE_GEN_S) && !glIsEnabled(GL_TEXTURE_GEN_T);
                         }
                         const std::vector<uint32_t>* indices = &fg.VertexIndices;
-                        if (const std::vector<TWindowPoint>* points = coverageFor(gpu); points &&
-                            glModeOf(fg.Mode) == GL_TRIANGLES && coverageByPixelCentres()) {
-                            coveringIndices_.clear();
-                            uncoveredSkipped_ += keepCoveringTriangles(*window, *points, fg.VertexIndices.data(),
-                                                                       fg.VertexIndices.size(), coveringIndices_);
-                            indices = &coveringIndices_;
-                            if (indices->empty()) continue;  // to the next pass: nothing of it shows
+                        if (glModeOf(fg.Mode) == GL_TRIANGLES) {
+                            const bool ahead = preparedFits && prepared_.hasCovering[i][g];
+                            const std::vector<TWindowPoint>* points = ahead ? nullptr : coverageFor(gpu);
+                            if ((ahead || points) && coverageByPixelCentres()) {
+                                if (ahead) {
+                                    indices = &prepared_.covering[i][g];
+                                } else {
+                                    coveringIndices_.clear();
+                                    uncoveredSkipped_ += keepCoveringTriangles(*window, *points, fg.VertexIndices.data(),
+                                                                               fg.VertexIndices.size(), coveringIndices_);
+                                    indices = &coveringIndices_;
+                                }
+                                if (indices->empty()) continue;  // to the next pass: nothing of it shows
+                            }
                         }
                         if (gpu)
                             gpu = frames ? actor_gpu::begin(*morphProgram_, *frames, ta, tb, t)

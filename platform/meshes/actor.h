@@ -10,6 +10,7 @@
 
 #include "platform/meshes/base_mesh.h"
 #include "platform/meshes/pixel_coverage.h"
+#include "platform/render/prepared_drawing.h"
 #include "platform/meshes/skeleton_pose.h"
 
 namespace tv {
@@ -52,7 +53,7 @@ private:
     int start_ = 0, end_ = 0;
 };
 
-class TGLActor : public TGLBaseMesh {
+class TGLActor : public TGLBaseMesh, public TGLPreparedDrawing {
 public:
     explicit TGLActor(TComponent* owner);
     ~TGLActor() override;
@@ -155,6 +156,13 @@ public:
     // draw does before drawing); the bone queries read the result.
     void PrepareDrawing();
     void BuildList(TGLRenderContextInfo& rci) override;
+    // Also forgets work prepared for the next draw.
+    void StructureChanged() override;
+    // Poses the meshes and finds the triangles that can show for the next
+    // draw, on any thread (see prepared_drawing.h); the draw uses the
+    // result when its pose and matrices are still the ones prepared for.
+    bool BeginPrepare(const TGLRenderContextInfo& rci, const TMatrix& modelView) override;
+    void Prepare() noexcept override;
     // Holds every morph frame of every mesh object; unknown (never culled)
     // for an actor whose skinned meshes a pose may carry anywhere.
     float BoundingSphereRadius() const override;
@@ -165,9 +173,10 @@ public:
     const std::vector<TAffineVector>& DrawnNormals(size_t i) const;
     // Face groups drawn through the vertex program so far (for tests).
     long shaderDrawCount() const { return shaderDraws_; }
-    // Triangles left out of draws as covering no pixel centre so far (for
-    // tests).
+    // Triangles left out of draws as covering no pixel centre so far, and
+    // draws that used a pose prepared ahead (for tests).
     unsigned long long uncoveredTrianglesSkipped() const { return uncoveredSkipped_; }
+    long preparedDrawCount() const { return preparedDraws_; }
 
 private:
     void afterLoad();
@@ -183,6 +192,20 @@ private:
     bool morphTargetsOf(size_t i, size_t& a, size_t& b, float& t) const;
     const TSkeletonBone* boneById(int id) const;
     void drawSkeleton() const;
+    void checkGroups();
+    // What the pose of a draw depends on besides the model: prepared work
+    // is used only when it matches.
+    struct PoseKey {
+        TActorAnimationReference reference = TActorAnimationReference::aarNone;
+        int a = 0, b = 0;
+        float t = 0;
+        bool normalize = false;
+        std::vector<double> blended;  // the blenders' frame pairs (skeletons)
+        const void* meshes = nullptr;
+        size_t meshCount = 0;
+        bool operator==(const PoseKey&) const = default;
+    };
+    PoseKey poseKey() const;
 
     int startFrame_ = 0, endFrame_ = 0, currentFrame_ = 0;
     float currentFrameDelta_ = 0;
@@ -226,6 +249,19 @@ private:
     std::vector<TWindowPoint> windowPoints_;
     std::vector<uint32_t> coveringIndices_;
     unsigned long long uncoveredSkipped_ = 0;
+    // Work prepared ahead for the next draw: its pose key and window, and
+    // per mesh object and face group the triangles that can show (valid[i]
+    // false: that mesh object was not prepared).
+    struct Prepared {
+        bool ready = false;
+        PoseKey key;
+        TWindowMapping window;
+        std::vector<std::vector<std::vector<uint32_t>>> covering;
+        std::vector<std::vector<char>> hasCovering;
+        unsigned long long skipped = 0;
+    };
+    Prepared prepared_;
+    long preparedDraws_ = 0;
 };
 
 // The frame-pair blend of morph targets: the targets `a` and `b` mixed by

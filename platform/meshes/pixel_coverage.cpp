@@ -59,42 +59,63 @@ void placeInWindow(const TWindowMapping& m, const TAffineVector* v, size_t count
     }
 }
 
+namespace {
+
+// floor() for values already held within a few pixels of the viewport
+// (well inside int range): without SSE4.1 the library call is most of the
+// test's cost.
+inline int floorInt(float v) {
+    const int i = static_cast<int>(v);
+    return v < static_cast<float>(i) ? i - 1 : i;
+}
+
+}  // namespace
+
 size_t keepCoveringTriangles(const TWindowMapping& m, const std::vector<TWindowPoint>& pts, const uint32_t* indices,
                              size_t count, std::vector<uint32_t>& kept) {
     const size_t whole = count - count % 3;
-    kept.reserve(kept.size() + count);
+    const size_t first = kept.size();
+    kept.resize(first + count);
+    uint32_t* out = kept.data() + first;
     size_t dropped = 0;
-    // The centres of the viewport's pixels lie from its corner + 0.5 to its
-    // far corner - 0.5.
-    const float left = m.x, bottom = m.y, right = m.x + m.width - 1, top = m.y + m.height - 1;
-    const bool empty = !(m.width >= 1 && m.height >= 1);
+    // Pixel centres lie at column + 0.5 for the viewport's columns (and so
+    // for rows). A box edge is compared with them as floor(edge - 0.5): the
+    // centres inside [lo, hi] are the columns floor(lo - 0.5) + 1 up to
+    // floor(hi - 0.5). Edges are first held within a pixel of the viewport.
+    const float left = m.x, bottom = m.y, right = m.x + m.width, top = m.y + m.height;
+    const bool empty = !(m.width >= 1 && m.height >= 1) || !(right < 1e9f && top < 1e9f && left > -1e9f && bottom > -1e9f);
+    const float lo = kCoverageMargin + 0.5f, hi = kCoverageMargin - 0.5f;
+    const int firstColumn = static_cast<int>(left), lastColumn = static_cast<int>(right) - 1;
+    const int firstRow = static_cast<int>(bottom), lastRow = static_cast<int>(top) - 1;
     for (size_t t = 0; t < whole; t += 3) {
         const uint32_t ia = indices[t], ib = indices[t + 1], ic = indices[t + 2];
         const TWindowPoint &a = pts[ia], &b = pts[ib], &c = pts[ic];
         bool keep = true;
         if (!empty && a.w > 0 && b.w > 0 && c.w > 0) {
-            const float bx0 = std::min({a.x, b.x, c.x}), bx1 = std::max({a.x, b.x, c.x});
-            const float by0 = std::min({a.y, b.y, c.y}), by1 = std::max({a.y, b.y, c.y});
-            // The columns and rows whose centres the box (grown by the
-            // margin) holds, within the viewport; clamped before they
-            // become integers.
-            const float cx0 = std::max(std::ceil(bx0 - 0.5f - kCoverageMargin), left);
-            const float cx1 = std::min(std::floor(bx1 - 0.5f + kCoverageMargin), right);
-            const float cy0 = std::max(std::ceil(by0 - 0.5f - kCoverageMargin), bottom);
-            const float cy1 = std::min(std::floor(by1 - 0.5f + kCoverageMargin), top);
-            if (cx0 > cx1 || cy0 > cy1) {
-                keep = false;
-            } else if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) <= kMostCentresTested) {
-                keep = coversCentre(a, b, c, int(cx0), int(cx1), int(cy0), int(cy1));
+            const float bx0 = std::min(std::min(a.x, b.x), c.x), bx1 = std::max(std::max(a.x, b.x), c.x);
+            const float by0 = std::min(std::min(a.y, b.y), c.y), by1 = std::max(std::max(a.y, b.y), c.y);
+            if (bx1 + hi < left || by1 + hi < bottom || bx0 - lo > right || by0 - lo > top) {
+                keep = false;  // wholly beside the viewport
+            } else {
+                const int x0 = std::max(floorInt(std::max(bx0 - lo, left - 1)) + 1, firstColumn);
+                const int x1 = std::min(floorInt(std::min(bx1 + hi, right + 1)), lastColumn);
+                const int y0 = std::max(floorInt(std::max(by0 - lo, bottom - 1)) + 1, firstRow);
+                const int y1 = std::min(floorInt(std::min(by1 + hi, top + 1)), lastRow);
+                if (x0 > x1 || y0 > y1)
+                    keep = false;
+                else if (float(x1 - x0 + 1) * float(y1 - y0 + 1) <= kMostCentresTested)
+                    keep = coversCentre(a, b, c, x0, x1, y0, y1);
             }
         }
         if (keep) {
-            kept.insert(kept.end(), {ia, ib, ic});
+            out[0] = ia, out[1] = ib, out[2] = ic;
+            out += 3;
         } else {
             ++dropped;
         }
     }
-    kept.insert(kept.end(), indices + whole, indices + count);
+    for (size_t t = whole; t < count; ++t) *out++ = indices[t];
+    kept.resize(static_cast<size_t>(out - kept.data()));
     return dropped;
 }
 

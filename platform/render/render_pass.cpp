@@ -10,6 +10,7 @@
 #include "platform/render/gl.h"
 #include "platform/render/material_state.h"
 #include "platform/render/overlay.h"
+#include "platform/render/prepared_drawing.h"
 #include "platform/render/render_stats.h"
 #include "platform/scene/custom_scene_object.h"
 #include "platform/scene/light_source.h"
@@ -67,6 +68,11 @@ TGLOverlayDrawing* asOverlay(TGLBaseSceneObject& obj) {
 
 TGLBatchedDrawing* asBatched(TGLBaseSceneObject& obj) {
     static CastCache<TGLBatchedDrawing> cache;
+    return cache(obj);
+}
+
+TGLPreparedDrawing* asPrepared(TGLBaseSceneObject& obj) {
+    static CastCache<TGLPreparedDrawing> cache;
     return cache(obj);
 }
 
@@ -216,6 +222,9 @@ struct Pass {
     // Consecutive stock solids of one shape and material, drawn together
     // when something else is to be drawn (or the pass ends).
     PooledBatch instances{};
+    // The children prepared together (see prepareChildren); only the walk
+    // at one level uses it at a time.
+    std::vector<TGLPreparedDrawing*> prepared{};
 
     // The largest scale the model-view applies, for the bounding radius.
     static float maxScale(const TMatrix& m) {
@@ -408,9 +417,31 @@ struct Pass {
         draw(obj, asCustom(obj), parentMv);
     }
 
+    // Children that prepare their drawing get it done for all of them at
+    // once, spread over the processors, before the first is drawn (not for
+    // picking, which draws them differently; nor those culled).
+    void prepareChildren(const std::vector<TGLBaseSceneObject*>& children, const TMatrix& mv) {
+        if (rci.selecting || children.size() < kMinPreparedInParallel) return;
+        std::vector<TGLPreparedDrawing*>& jobs = prepared;
+        jobs.clear();
+        for (TGLBaseSceneObject* c : children) {
+            if (!c->Visible) continue;
+            TGLPreparedDrawing* p = asPrepared(*c);
+            if (!p || asOverlay(*c)) continue;
+            const TMatrix cmv = c->RenderModelView(mv, rci);
+            bool outOfView = false, outOfPick = false;
+            culled(*c, cmv, outOfView, outOfPick);
+            if (outOfView || outOfPick) continue;
+            if (p->BeginPrepare(rci, cmv)) jobs.push_back(p);
+        }
+        if (jobs.size() >= kMinPreparedInParallel) PrepareDrawingsInParallel(jobs);
+        jobs.clear();
+    }
+
     void drawChildren(TGLBaseSceneObject& parent, const TMatrix& mv) {
         const auto& children = parent.Children();
         if (children.empty()) return;
+        prepareChildren(children, mv);
         switch (sorting) {
             case TGLObjectsSorting::osNone: {
                 // A copy: drawing may change the hierarchy.
