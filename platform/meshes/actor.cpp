@@ -792,11 +792,13 @@ void TGLActor::Prepare() noexcept {
         prepareSkin();
         prepared_.covering.resize(meshes.size());
         prepared_.hasCovering.resize(meshes.size());
+        prepared_.compact.resize(meshes.size());
         prepared_.skipped = 0;
         for (size_t i = 0; i < meshes.size(); ++i) {
             const TMeshObject& m = meshes[i];
             prepared_.hasCovering[i].assign(m.FaceGroups.size(), 0);
             prepared_.covering[i].resize(m.FaceGroups.size());
+            prepared_.compact[i].ready = false;
             drawn_[i].own = false;
             if (!m.Visible || m.Vertices.empty()) continue;
             poseMesh(i);
@@ -812,11 +814,44 @@ void TGLActor::Prepare() noexcept {
                     keepCoveringTriangles(prepared_.window, windowPoints_, fg.VertexIndices.data(), fg.VertexIndices.size(), kept);
                 prepared_.hasCovering[i][g] = 1;
             }
+            compactPrepared(i);
         }
         prepared_.ready = true;
     } catch (...) {
         prepared_.ready = false;  // out of memory: the draw does the work itself
     }
+}
+
+void TGLActor::compactPrepared(size_t i) {
+    const TMeshObject& m = Model().MeshObjects[i];
+    Prepared::Compact& c = prepared_.compact[i];
+    c.ready = false;
+    for (size_t g = 0; g < m.FaceGroups.size(); ++g)
+        if (!m.FaceGroups[g].VertexIndices.empty() && groupDrawable_[i][g] && !prepared_.hasCovering[i][g]) return;
+    const size_t n = m.Vertices.size();
+    const std::vector<TAffineVector>& v = DrawnVertices(i);
+    const std::vector<TAffineVector>& nrm = DrawnNormals(i);
+    const bool normals = nrm.size() == n, tex = m.TexCoords.size() == n, colours = m.Colors.size() == n;
+    std::vector<uint32_t>& to = prepared_.renumber;
+    to.assign(n, UINT32_MAX);
+    c.vertices.clear(), c.normals.clear(), c.texCoords.clear(), c.colors.clear();
+    c.groups.resize(m.FaceGroups.size());
+    for (size_t g = 0; g < m.FaceGroups.size(); ++g) {
+        std::vector<uint32_t>& out = c.groups[g];
+        out.clear();
+        if (!prepared_.hasCovering[i][g]) continue;
+        for (uint32_t k : prepared_.covering[i][g]) {
+            if (to[k] == UINT32_MAX) {
+                to[k] = static_cast<uint32_t>(c.vertices.size());
+                c.vertices.push_back(v[k]);
+                if (normals) c.normals.push_back(nrm[k]);
+                if (tex) c.texCoords.push_back(m.TexCoords[k]);
+                if (colours) c.colors.push_back(m.Colors[k]);
+            }
+            out.push_back(to[k]);
+        }
+    }
+    c.ready = true;
 }
 
 void TGLActor::BuildList(TGLRenderContextInfo& rci) {
@@ -903,13 +938,18 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
         bool posed = usePrepared;
         const bool tex = m.TexCoords.size() == n, colours = m.Colors.size() == n;
         // The processor's arrays, posed when first needed.
+        // Drawn wholly from the processor's arrays with prepared triangles:
+        // from the prepared copy of the vertices they use.
+        const Prepared::Compact* compact =
+            preparedFits && !onShader && i < prepared_.compact.size() && prepared_.compact[i].ready ? &prepared_.compact[i]
+                                                                                                : nullptr;
         auto processorArrays = [&] {
             if (!posed) poseMesh(i), posed = true;
-            const std::vector<TAffineVector>& v = DrawnVertices(i);
-            const std::vector<TAffineVector>& nrm = DrawnNormals(i);
+            const std::vector<TAffineVector>& v = compact ? compact->vertices : DrawnVertices(i);
+            const std::vector<TAffineVector>& nrm = compact ? compact->normals : DrawnNormals(i);
             glEnableClientState(GL_VERTEX_ARRAY);
             glVertexPointer(3, GL_FLOAT, 0, v.data());
-            if (nrm.size() == n) {
+            if (nrm.size() == v.size() && (compact || nrm.size() == n)) {
                 glEnableClientState(GL_NORMAL_ARRAY);
                 glNormalPointer(GL_FLOAT, 0, nrm.data());
             }
@@ -950,14 +990,14 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
         };
         if (tex) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, sizeof(TAffineVector), m.TexCoords.data());
+            glTexCoordPointer(2, GL_FLOAT, sizeof(TAffineVector), compact ? compact->texCoords.data() : m.TexCoords.data());
         }
         if (colours) {
             glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT);
             glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
             glEnable(GL_COLOR_MATERIAL);
             glEnableClientState(GL_COLOR_ARRAY);
-            glColorPointer(4, GL_FLOAT, 0, m.Colors.data());
+            glColorPointer(4, GL_FLOAT, 0, compact ? compact->colors.data() : m.Colors.data());
         }
         switch (m.Mode) {
             case TMeshObjectMode::momTriangles:
@@ -994,7 +1034,7 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
                             const std::vector<TWindowPoint>* points = ahead ? nullptr : coverageFor(gpu);
                             if ((ahead || points) && coverageByPixelCentres()) {
                                 if (ahead) {
-                                    indices = &prepared_.covering[i][g];
+                                    indices = compact ? &compact->groups[g] : &prepared_.covering[i][g];
                                 } else {
                                     coveringIndices_.clear();
                                     uncoveredSkipped_ += keepCoveringTriangles(*window, *points, fg.VertexIndices.data(),

@@ -193,6 +193,7 @@ private:
     const TSkeletonBone* boneById(int id) const;
     void drawSkeleton() const;
     void checkGroups();
+    void compactPrepared(size_t meshIndex);
     // What the pose of a draw depends on besides the model: prepared work
     // is used only when it matches.
     struct PoseKey {
@@ -258,6 +259,18 @@ private:
         TWindowMapping window;
         std::vector<std::vector<std::vector<uint32_t>>> covering;
         std::vector<std::vector<char>> hasCovering;
+        // Per mesh object whose every group was prepared: only the vertices
+        // the kept triangles use, and the triangles renumbered to them, for
+        // the processor's arrays (a driver copies every vertex in the range
+        // a draw names).
+        struct Compact {
+            bool ready = false;
+            std::vector<TAffineVector> vertices, normals, texCoords;
+            std::vector<TColorVector> colors;
+            std::vector<std::vector<uint32_t>> groups;
+        };
+        std::vector<Compact> compact;
+        std::vector<uint32_t> renumber;
         unsigned long long skipped = 0;
     };
     Prepared prepared_;
