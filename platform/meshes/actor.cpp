@@ -71,6 +71,7 @@ void TActorAnimation::SetEndFrame(const TGLActor& actor, int v) {
 TGLActor::TGLActor(TComponent* owner) : TGLBaseMesh(owner) {}
 
 TGLActor::~TGLActor() {
+    WithdrawFromPreparation();  // a worker may be posing it
     beginDestroy();
     // Blenders observe the actor and drop it when told; the list is theirs
     // to leave, so nothing is left pointing here.
@@ -758,6 +759,7 @@ TGLActor::PoseKey TGLActor::poseKey() const {
 }
 
 void TGLActor::StructureChanged() {
+    AwaitPreparation();
     prepared_.ready = false;
     TGLBaseMesh::StructureChanged();
 }
@@ -855,6 +857,7 @@ void TGLActor::compactPrepared(size_t i) {
 }
 
 void TGLActor::BuildList(TGLRenderContextInfo& rci) {
+    AwaitPreparation();
     auto& meshes = Model().MeshObjects;
     // Work prepared ahead for this draw, when the pose is still the one it
     // was prepared for (used once).

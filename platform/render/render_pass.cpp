@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <typeinfo>
 
 #include "platform/render/batch.h"
@@ -222,9 +223,6 @@ struct Pass {
     // Consecutive stock solids of one shape and material, drawn together
     // when something else is to be drawn (or the pass ends).
     PooledBatch instances{};
-    // The children prepared together (see prepareChildren); only the walk
-    // at one level uses it at a time.
-    std::vector<TGLPreparedDrawing*> prepared{};
 
     // The largest scale the model-view applies, for the bounding radius.
     static float maxScale(const TMatrix& m) {
@@ -417,31 +415,32 @@ struct Pass {
         draw(obj, asCustom(obj), parentMv);
     }
 
-    // Children that prepare their drawing get it done for all of them at
-    // once, spread over the processors, before the first is drawn (not for
-    // picking, which draws them differently; nor those culled).
-    void prepareChildren(const std::vector<TGLBaseSceneObject*>& children, const TMatrix& mv) {
-        if (rci.selecting || children.size() < kMinPreparedInParallel) return;
-        std::vector<TGLPreparedDrawing*>& jobs = prepared;
-        jobs.clear();
+    // Children that prepare their drawing get it done on workers, in the
+    // order they are drawn, while this thread draws (not for picking, which
+    // draws them differently; nor for those culled). The run ends, its
+    // workers joined, with the walk over the children.
+    std::unique_ptr<TPreparationRun> prepareChildren(const std::vector<TGLBaseSceneObject*>& children,
+                                                     const TMatrix& mv) {
+        if (rci.selecting || children.size() < kMinPreparedInParallel) return nullptr;
+        std::vector<TGLPreparedDrawing*> jobs;
         for (TGLBaseSceneObject* c : children) {
             if (!c->Visible) continue;
             TGLPreparedDrawing* p = asPrepared(*c);
-            if (!p || asOverlay(*c)) continue;
+            if (!p || asOverlay(*c) || p->InPreparation()) continue;
             const TMatrix cmv = c->RenderModelView(mv, rci);
             bool outOfView = false, outOfPick = false;
             culled(*c, cmv, outOfView, outOfPick);
             if (outOfView || outOfPick) continue;
             if (p->BeginPrepare(rci, cmv)) jobs.push_back(p);
         }
-        if (jobs.size() >= kMinPreparedInParallel) PrepareDrawingsInParallel(jobs);
-        jobs.clear();
+        if (jobs.size() < kMinPreparedInParallel) return nullptr;
+        return std::make_unique<TPreparationRun>(std::move(jobs));
     }
 
     void drawChildren(TGLBaseSceneObject& parent, const TMatrix& mv) {
         const auto& children = parent.Children();
         if (children.empty()) return;
-        prepareChildren(children, mv);
+        const std::unique_ptr<TPreparationRun> preparing = prepareChildren(children, mv);
         switch (sorting) {
             case TGLObjectsSorting::osNone: {
                 // A copy: drawing may change the hierarchy.

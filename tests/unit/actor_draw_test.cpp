@@ -259,4 +259,36 @@ TEST(ActorDraw, PreparedPoseIsNotUsedForAnotherFrame) {
     EXPECT_EQ(actor->preparedDrawCount(), 0);
 }
 
+// Actors freed while workers prepare their crowd leave the run first: no
+// worker touches them afterwards (the address checker sees to the rest).
+TEST(ActorDraw, ActorsFreedWhileTheirCrowdIsPreparedLeaveTheRun) {
+    if (!std::filesystem::exists(kSydney)) GTEST_SKIP() << "assimp-testmodels is not installed";
+    TGLScene scene;
+    std::vector<TGLActor*> actors;
+    for (int i = 0; i < 96; ++i) {
+        auto* a = new TGLActor(&scene);
+        scene.Objects().AddChild(a);
+        if (actors.empty()) {
+            a->LoadActorFile(kSydney);
+        } else {
+            a->CopyFrom(*actors.front());
+        }
+        a->SetCurrentFrame(i % 7);
+        actors.push_back(a);
+    }
+    TGLRenderContextInfo rci;
+    rci.viewportWidth = 64, rci.viewportHeight = 64;
+    std::vector<TGLPreparedDrawing*> jobs;
+    for (TGLActor* a : actors) {
+        ASSERT_TRUE(a->BeginPrepare(rci, TMatrix::identity()));
+        jobs.push_back(a);
+    }
+    {
+        TPreparationRun run(jobs);
+        for (TGLActor* a : actors) EXPECT_TRUE(a->InPreparation());
+        for (size_t i = 1; i < actors.size(); i += 2) delete actors[i];
+    }
+    for (size_t i = 0; i < actors.size(); i += 2) EXPECT_FALSE(actors[i]->InPreparation());
+}
+
 }  // namespace
