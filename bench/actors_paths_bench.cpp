@@ -1,7 +1,8 @@
 // Actor crowds drawn off screen by the platform, posed on the processor and
 // in the vertex program, alternating each round: median frame times of 100
 // and 1,000 sydney.md2 actors and 1,000 skinned tubes at 640 x 480, one lit
-// scene, each frame one time step of a tenth of a key frame.
+// scene, each frame one time step of a tenth of a key frame. The last two
+// columns draw every triangle, also those that cover no pixel centre.
 //   bench_actors_paths [frames] [rounds]
 #include <algorithm>
 #include <chrono>
@@ -32,7 +33,7 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double crowdMs(int count, bool skinned, TGLActor::DrawPath path, int frames) {
+double crowdMs(int count, bool skinned, TGLActor::DrawPath path, bool everyTriangle, int frames) {
     TGLScene scene;
     auto* camera = new TGLCamera(&scene);
     scene.Objects().AddChild(camera);
@@ -66,6 +67,7 @@ double crowdMs(int count, bool skinned, TGLActor::DrawPath path, int frames) {
             first = a;
         }
         a->MorphDrawPath = path;
+        a->SkipUncoveredTriangles = !everyTriangle;
         const float scale = skinned ? 0.5f : 0.03f;
         a->SetScale({scale, scale, scale});
         const int layer = i / (side * side), k = i % (side * side);
@@ -98,19 +100,23 @@ int main(int argc, char** argv) {
     }
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     std::printf("%s, 640 x 480 off screen, median of %d frames, %d rounds\n", renderer ? renderer : "?", frames, rounds);
-    std::printf("%-18s %14s %14s %8s\n", "figure", "processor ms", "shader ms", "ratio");
+    std::printf("%-18s %14s %14s %8s %14s %14s\n", "figure", "processor ms", "shader ms", "ratio", "every tri cpu",
+                "every tri gpu");
     struct Figure {
         int count;
         bool skinned;
         const char* name;
     } figures[] = {{100, false, "100 sydney.md2"}, {1000, false, "1000 sydney.md2"}, {1000, true, "1000 skinned SMD"}};
     for (const Figure& f : figures) {
-        std::vector<double> cpu, gpu;
+        std::vector<double> cpu, gpu, cpuAll, gpuAll;
         for (int r = 0; r < rounds; ++r) {
-            cpu.push_back(crowdMs(f.count, f.skinned, TGLActor::DrawPath::processor, frames));
-            gpu.push_back(crowdMs(f.count, f.skinned, TGLActor::DrawPath::shader, frames));
+            cpu.push_back(crowdMs(f.count, f.skinned, TGLActor::DrawPath::processor, false, frames));
+            gpu.push_back(crowdMs(f.count, f.skinned, TGLActor::DrawPath::shader, false, frames));
+            cpuAll.push_back(crowdMs(f.count, f.skinned, TGLActor::DrawPath::processor, true, frames));
+            gpuAll.push_back(crowdMs(f.count, f.skinned, TGLActor::DrawPath::shader, true, frames));
         }
-        std::printf("%-18s %14.3f %14.3f %8.2f\n", f.name, median(cpu), median(gpu), median(gpu) / median(cpu));
+        std::printf("%-18s %14.3f %14.3f %8.2f %14.3f %14.3f\n", f.name, median(cpu), median(gpu),
+                    median(gpu) / median(cpu), median(cpuAll), median(gpuAll));
         std::fflush(stdout);
     }
     return 0;

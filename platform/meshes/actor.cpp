@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "platform/core/error.h"
 #include "platform/meshes/actor_gpu.h"
@@ -71,6 +72,7 @@ void TActorAnimation::SetEndFrame(const TGLActor& actor, int v) {
 TGLActor::TGLActor(TComponent* owner) : TGLBaseMesh(owner) {}
 
 TGLActor::~TGLActor() {
+    WithdrawFromPreparation();  // a worker may be posing it
     beginDestroy();
     // Blenders observe the actor and drop it when told; the list is theirs
     // to leave, so nothing is left pointing here.
@@ -696,23 +698,151 @@ void TGLActor::drawSkeleton() const {
     glPopAttrib();
 }
 
-void TGLActor::BuildList(TGLRenderContextInfo& rci) {
-    auto& meshes = Model().MeshObjects;
-    if (reference_ == TActorAnimationReference::aarSkeleton) poseSkeleton();
-    drawn_.resize(meshes.size());
-    prepareSkin();
-    if (!groupsChecked_ || groupDrawable_.size() != meshes.size()) {
-        // A group naming a vertex the lists do not hold would make GL read
-        // past them: such a group is not drawn.
-        groupDrawable_.assign(meshes.size(), {});
-        for (size_t i = 0; i < meshes.size(); ++i) {
-            const size_t n = meshes[i].Vertices.size();
-            for (const TFaceGroup& fg : meshes[i].FaceGroups)
-                groupDrawable_[i].push_back(std::all_of(fg.VertexIndices.begin(), fg.VertexIndices.end(),
-                                                        [n](uint32_t v) { return v < n; }));
-        }
-        groupsChecked_ = true;
+void TGLActor::checkGroups() {
+    const auto& meshes = Model().MeshObjects;
+    if (groupsChecked_ && groupDrawable_.size() == meshes.size()) return;
+    // A group naming a vertex the lists do not hold would make GL read past
+    // them: such a group is not drawn.
+    groupDrawable_.assign(meshes.size(), {});
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        const size_t n = meshes[i].Vertices.size();
+        for (const TFaceGroup& fg : meshes[i].FaceGroups)
+            groupDrawable_[i].push_back(
+                std::all_of(fg.VertexIndices.begin(), fg.VertexIndices.end(), [n](uint32_t v) { return v < n; }));
     }
+    groupsChecked_ = true;
+}
+
+TGLActor::PoseKey TGLActor::poseKey() const {
+    PoseKey k;
+    k.reference = reference_;
+    framePair(k.a, k.b, k.t);
+    k.normalize = NormalizeSkinnedNormals;
+    k.meshes = Model().MeshObjects.data();
+    k.meshCount = Model().MeshObjects.size();
+    if (reference_ == TActorAnimationReference::aarSkeleton && AnimationMode != TActorAnimationMode::aamExternal)
+        for (const TGLAnimationControler* c : controlers_) {
+            int ca = 0, cb = 0;
+            float ct = 0;
+            if (c->FramePair(ca, cb, ct))
+                k.blended.insert(k.blended.end(), {double(ca), double(cb), double(ct)});
+            else
+                k.blended.push_back(-1);
+        }
+    return k;
+}
+
+void TGLActor::StructureChanged() {
+    AwaitPreparation();
+    prepared_.ready = false;
+    TGLBaseMesh::StructureChanged();
+}
+
+bool TGLActor::BeginPrepare(const TGLRenderContextInfo& rci, const TMatrix& modelView) {
+    prepared_.ready = false;
+    const auto& meshes = Model().MeshObjects;
+    if (!SkipUncoveredTriangles || meshes.empty()) return false;
+    checkGroups();
+    prepared_.key = poseKey();
+    prepared_.window.toClip = modelView * rci.projectionMatrix;
+    prepared_.window.x = prepared_.window.y = 0;
+    prepared_.window.width = float(rci.viewportWidth);
+    prepared_.window.height = float(rci.viewportHeight);
+    drawn_.resize(meshes.size());
+    // Frames are decoded when first read and shared between copies: that
+    // must not happen on two threads at once.
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        size_t ta = 0, tb = 0;
+        float t = 0;
+        if (!morphTargetsOf(i, ta, tb, t)) continue;
+        (void)meshes[i].MorphTargets[ta];
+        (void)meshes[i].MorphTargets[tb];
+    }
+    return true;
+}
+
+void TGLActor::Prepare() noexcept {
+    try {
+        const auto& meshes = Model().MeshObjects;
+        if (reference_ == TActorAnimationReference::aarSkeleton) poseSkeleton();
+        prepareSkin();
+        prepared_.covering.resize(meshes.size());
+        prepared_.hasCovering.resize(meshes.size());
+        prepared_.compact.resize(meshes.size());
+        prepared_.skipped = 0;
+        for (size_t i = 0; i < meshes.size(); ++i) {
+            const TMeshObject& m = meshes[i];
+            prepared_.hasCovering[i].assign(m.FaceGroups.size(), 0);
+            prepared_.covering[i].resize(m.FaceGroups.size());
+            prepared_.compact[i].ready = false;
+            drawn_[i].own = false;
+            if (!m.Visible || m.Vertices.empty()) continue;
+            poseMesh(i);
+            const std::vector<TAffineVector>& v = DrawnVertices(i);
+            if (m.Mode != TMeshObjectMode::momFaceGroups || v.size() != m.Vertices.size()) continue;
+            placeInWindow(prepared_.window, v.data(), v.size(), windowPoints_);
+            for (size_t g = 0; g < m.FaceGroups.size(); ++g) {
+                const TFaceGroup& fg = m.FaceGroups[g];
+                if (fg.VertexIndices.empty() || !groupDrawable_[i][g] || glModeOf(fg.Mode) != GL_TRIANGLES) continue;
+                std::vector<uint32_t>& kept = prepared_.covering[i][g];
+                kept.clear();
+                prepared_.skipped +=
+                    keepCoveringTriangles(prepared_.window, windowPoints_, fg.VertexIndices.data(), fg.VertexIndices.size(), kept);
+                prepared_.hasCovering[i][g] = 1;
+            }
+            compactPrepared(i);
+        }
+        prepared_.ready = true;
+    } catch (...) {
+        prepared_.ready = false;  // out of memory: the draw does the work itself
+    }
+}
+
+void TGLActor::compactPrepared(size_t i) {
+    const TMeshObject& m = Model().MeshObjects[i];
+    Prepared::Compact& c = prepared_.compact[i];
+    c.ready = false;
+    for (size_t g = 0; g < m.FaceGroups.size(); ++g)
+        if (!m.FaceGroups[g].VertexIndices.empty() && groupDrawable_[i][g] && !prepared_.hasCovering[i][g]) return;
+    const size_t n = m.Vertices.size();
+    const std::vector<TAffineVector>& v = DrawnVertices(i);
+    const std::vector<TAffineVector>& nrm = DrawnNormals(i);
+    const bool normals = nrm.size() == n, tex = m.TexCoords.size() == n, colours = m.Colors.size() == n;
+    std::vector<uint32_t>& to = prepared_.renumber;
+    to.assign(n, UINT32_MAX);
+    c.vertices.clear(), c.normals.clear(), c.texCoords.clear(), c.colors.clear();
+    c.groups.resize(m.FaceGroups.size());
+    for (size_t g = 0; g < m.FaceGroups.size(); ++g) {
+        std::vector<uint32_t>& out = c.groups[g];
+        out.clear();
+        if (!prepared_.hasCovering[i][g]) continue;
+        for (uint32_t k : prepared_.covering[i][g]) {
+            if (to[k] == UINT32_MAX) {
+                to[k] = static_cast<uint32_t>(c.vertices.size());
+                c.vertices.push_back(v[k]);
+                if (normals) c.normals.push_back(nrm[k]);
+                if (tex) c.texCoords.push_back(m.TexCoords[k]);
+                if (colours) c.colors.push_back(m.Colors[k]);
+            }
+            out.push_back(to[k]);
+        }
+    }
+    c.ready = true;
+}
+
+void TGLActor::BuildList(TGLRenderContextInfo& rci) {
+    AwaitPreparation();
+    auto& meshes = Model().MeshObjects;
+    // Work prepared ahead for this draw, when the pose is still the one it
+    // was prepared for (used once).
+    const bool usePrepared = prepared_.ready && prepared_.key == poseKey();
+    prepared_.ready = false;
+    if (!usePrepared) {
+        if (reference_ == TActorAnimationReference::aarSkeleton) poseSkeleton();
+        drawn_.resize(meshes.size());
+        prepareSkin();
+    }
+    checkGroups();
     const bool materials = UseMeshMaterials() && MaterialLibrary() && !rci.ignoreMaterials && !rci.selecting;
     const bool buffers = gl::has(gl::Group::Buffers);
     if (buffers) {
@@ -752,9 +882,20 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
         skinBuffers_.resize(meshes.size());
     }
 
+    std::optional<TWindowMapping> window;  // read from GL when first needed
+    // The prepared triangles suit the draw only through the same matrices
+    // and viewport.
+    bool preparedFits = false;
+    if (usePrepared && SkipUncoveredTriangles && !rci.selecting) {
+        window = currentWindowMapping();
+        const TWindowMapping& w = prepared_.window;
+        preparedFits = window->toClip == w.toClip && window->x == w.x && window->y == w.y && window->width == w.width &&
+                       window->height == w.height;
+        if (preparedFits) ++preparedDraws_, uncoveredSkipped_ += prepared_.skipped;
+    }
     for (size_t i = 0; i < meshes.size(); ++i) {
         const TMeshObject& m = meshes[i];
-        drawn_[i].own = false;
+        if (!usePrepared) drawn_[i].own = false;
         if (!m.Visible || m.Vertices.empty()) continue;
         const size_t n = m.Vertices.size();
         size_t ta = 0, tb = 0;
@@ -771,16 +912,21 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
             skinned = slot.buffer.get();
         }
         const bool onShader = frames || skinned;
-        bool posed = false;
+        bool posed = usePrepared;
         const bool tex = m.TexCoords.size() == n, colours = m.Colors.size() == n;
         // The processor's arrays, posed when first needed.
+        // Drawn wholly from the processor's arrays with prepared triangles:
+        // from the prepared copy of the vertices they use.
+        const Prepared::Compact* compact =
+            preparedFits && !onShader && i < prepared_.compact.size() && prepared_.compact[i].ready ? &prepared_.compact[i]
+                                                                                                : nullptr;
         auto processorArrays = [&] {
             if (!posed) poseMesh(i), posed = true;
-            const std::vector<TAffineVector>& v = DrawnVertices(i);
-            const std::vector<TAffineVector>& nrm = DrawnNormals(i);
+            const std::vector<TAffineVector>& v = compact ? compact->vertices : DrawnVertices(i);
+            const std::vector<TAffineVector>& nrm = compact ? compact->normals : DrawnNormals(i);
             glEnableClientState(GL_VERTEX_ARRAY);
             glVertexPointer(3, GL_FLOAT, 0, v.data());
-            if (nrm.size() == n) {
+            if (nrm.size() == v.size() && (compact || nrm.size() == n)) {
                 glEnableClientState(GL_NORMAL_ARRAY);
                 glNormalPointer(GL_FLOAT, 0, nrm.data());
             }
@@ -790,16 +936,45 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
             glDisableClientState(GL_NORMAL_ARRAY);
         };
         if (!onShader) processorArrays();
+        // The drawn vertices in window pixels, placed when a face group
+        // first needs them: from the processor's arrays, or for morph
+        // frames in the program from the same blend made here (its
+        // positions agree with the program's far within the margin). A
+        // skinned mesh in the program has none here and is drawn whole.
+        int placedFrom = -1;  // -1: not yet; 0: the processor's vertices; 1: the blend
+        auto coverageFor = [&](bool inProgram) -> const std::vector<TWindowPoint>* {
+            if (!SkipUncoveredTriangles || rci.selecting) return nullptr;
+            if (inProgram && !frames) return nullptr;
+            const int from = inProgram ? 1 : 0;
+            if (placedFrom == from) return &windowPoints_;
+            if (!window) window = currentWindowMapping();
+            const std::vector<TAffineVector>* v = nullptr;
+            if (inProgram) {
+                const TMeshMorphTarget &fa = m.MorphTargets[ta], &fb = m.MorphTargets[tb];
+                if (fa.Vertices.size() != n || fb.Vertices.size() != n) return nullptr;
+                coveragePositions_.resize(n);
+                for (size_t k = 0; k < n; ++k)
+                    coveragePositions_[k] = fa.Vertices[k] + (fb.Vertices[k] - fa.Vertices[k]) * t;
+                v = &coveragePositions_;
+            } else {
+                if (!posed) poseMesh(i), posed = true;
+                v = &DrawnVertices(i);
+                if (v->size() != n) return nullptr;
+            }
+            placeInWindow(*window, v->data(), n, windowPoints_);
+            placedFrom = from;
+            return &windowPoints_;
+        };
         if (tex) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, sizeof(TAffineVector), m.TexCoords.data());
+            glTexCoordPointer(2, GL_FLOAT, sizeof(TAffineVector), compact ? compact->texCoords.data() : m.TexCoords.data());
         }
         if (colours) {
             glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT);
             glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
             glEnable(GL_COLOR_MATERIAL);
             glEnableClientState(GL_COLOR_ARRAY);
-            glColorPointer(4, GL_FLOAT, 0, m.Colors.data());
+            glColorPointer(4, GL_FLOAT, 0, compact ? compact->colors.data() : m.Colors.data());
         }
         switch (m.Mode) {
             case TMeshObjectMode::momTriangles:
@@ -830,15 +1005,31 @@ void TGLActor::BuildList(TGLRenderContextInfo& rci) {
                             glGetIntegerv(GL_CURRENT_PROGRAM, &prog);
                             gpu = prog == 0 && !glIsEnabled(GL_TEXTURE_GEN_S) && !glIsEnabled(GL_TEXTURE_GEN_T);
                         }
+                        const std::vector<uint32_t>* indices = &fg.VertexIndices;
+                        if (glModeOf(fg.Mode) == GL_TRIANGLES) {
+                            const bool ahead = preparedFits && prepared_.hasCovering[i][g];
+                            const std::vector<TWindowPoint>* points = ahead ? nullptr : coverageFor(gpu);
+                            if ((ahead || points) && coverageByPixelCentres()) {
+                                if (ahead) {
+                                    indices = compact ? &compact->groups[g] : &prepared_.covering[i][g];
+                                } else {
+                                    coveringIndices_.clear();
+                                    uncoveredSkipped_ += keepCoveringTriangles(*window, *points, fg.VertexIndices.data(),
+                                                                               fg.VertexIndices.size(), coveringIndices_);
+                                    indices = &coveringIndices_;
+                                }
+                                if (indices->empty()) continue;  // to the next pass: nothing of it shows
+                            }
+                        }
                         if (gpu)
                             gpu = frames ? actor_gpu::begin(*morphProgram_, *frames, ta, tb, t)
                                          : actor_gpu::beginSkin(*morphProgram_, *skinned, columns);
                         if (!gpu && onShader) {
                             processorArrays();
                         }
-                        glDrawElements(glModeOf(fg.Mode), static_cast<GLsizei>(fg.VertexIndices.size()), GL_UNSIGNED_INT,
-                                       fg.VertexIndices.data());
-                        countDraw(glModeOf(fg.Mode), fg.VertexIndices.size());
+                        glDrawElements(glModeOf(fg.Mode), static_cast<GLsizei>(indices->size()), GL_UNSIGNED_INT,
+                                       indices->data());
+                        countDraw(glModeOf(fg.Mode), indices->size());
                         if (gpu) ++shaderDraws_;
                         if (gpu) {
                             actor_gpu::end(*morphProgram_);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/meshes/base_mesh.h"
+#include "platform/meshes/pixel_coverage.h"
+#include "platform/render/prepared_drawing.h"
 #include "platform/meshes/skeleton_pose.h"
 
 namespace tv {
@@ -51,7 +53,7 @@ private:
     int start_ = 0, end_ = 0;
 };
 
-class TGLActor : public TGLBaseMesh {
+class TGLActor : public TGLBaseMesh, public TGLPreparedDrawing {
 public:
     explicit TGLActor(TComponent* owner);
     ~TGLActor() override;
@@ -89,6 +91,11 @@ public:
     // the same).
     enum class DrawPath { automatic, processor, shader };
     DrawPath MorphDrawPath = DrawPath::automatic;
+    // Leaves out of each draw the triangles that cover no pixel centre
+    // (see pixel_coverage.h): the same pixels, far less work for a software
+    // rasteriser when actors are small on screen. Off only for tests and
+    // benchmarks that compare against the full draw.
+    bool SkipUncoveredTriangles = true;
 
     // Frames of the reference `r`: the fewest morph targets among the mesh
     // objects that have any, the skeleton's frames, or none.
@@ -150,6 +157,13 @@ public:
     // draw does before drawing); the bone queries read the result.
     void PrepareDrawing();
     void BuildList(TGLRenderContextInfo& rci) override;
+    // Also forgets work prepared for the next draw.
+    void StructureChanged() override;
+    // Poses the meshes and finds the triangles that can show for the next
+    // draw, on any thread (see prepared_drawing.h); the draw uses the
+    // result when its pose and matrices are still the ones prepared for.
+    bool BeginPrepare(const TGLRenderContextInfo& rci, const TMatrix& modelView) override;
+    void Prepare() noexcept override;
     // Holds every morph frame of every mesh object; unknown (never culled)
     // for an actor whose skinned meshes a pose may carry anywhere.
     float BoundingSphereRadius() const override;
@@ -160,6 +174,10 @@ public:
     const std::vector<TAffineVector>& DrawnNormals(size_t i) const;
     // Face groups drawn through the vertex program so far (for tests).
     long shaderDrawCount() const { return shaderDraws_; }
+    // Triangles left out of draws as covering no pixel centre so far, and
+    // draws that used a pose prepared ahead (for tests).
+    unsigned long long uncoveredTrianglesSkipped() const { return uncoveredSkipped_; }
+    long preparedDrawCount() const { return preparedDraws_; }
 
 private:
     // CopyFrom's two halves around the scene-object part.
@@ -179,6 +197,21 @@ private:
     bool morphTargetsOf(size_t i, size_t& a, size_t& b, float& t) const;
     const TSkeletonBone* boneById(int id) const;
     void drawSkeleton() const;
+    void checkGroups();
+    void compactPrepared(size_t meshIndex);
+    // What the pose of a draw depends on besides the model: prepared work
+    // is used only when it matches.
+    struct PoseKey {
+        TActorAnimationReference reference = TActorAnimationReference::aarNone;
+        int a = 0, b = 0;
+        float t = 0;
+        bool normalize = false;
+        std::vector<double> blended;  // the blenders' frame pairs (skeletons)
+        const void* meshes = nullptr;
+        size_t meshCount = 0;
+        bool operator==(const PoseKey&) const = default;
+    };
+    PoseKey poseKey() const;
 
     int startFrame_ = 0, endFrame_ = 0, currentFrame_ = 0;
     float currentFrameDelta_ = 0;
@@ -216,6 +249,37 @@ private:
     bool groupsChecked_ = false;
     mutable float radius_ = -2;  // -2: not yet measured
     long shaderDraws_ = 0;
+    // The drawn vertices of one mesh object in window pixels, and the
+    // triangles of a face group that may cover a pixel centre.
+    std::vector<TAffineVector> coveragePositions_;
+    std::vector<TWindowPoint> windowPoints_;
+    std::vector<uint32_t> coveringIndices_;
+    unsigned long long uncoveredSkipped_ = 0;
+    // Work prepared ahead for the next draw: its pose key and window, and
+    // per mesh object and face group the triangles that can show (valid[i]
+    // false: that mesh object was not prepared).
+    struct Prepared {
+        bool ready = false;
+        PoseKey key;
+        TWindowMapping window;
+        std::vector<std::vector<std::vector<uint32_t>>> covering;
+        std::vector<std::vector<char>> hasCovering;
+        // Per mesh object whose every group was prepared: only the vertices
+        // the kept triangles use, and the triangles renumbered to them, for
+        // the processor's arrays (a driver copies every vertex in the range
+        // a draw names).
+        struct Compact {
+            bool ready = false;
+            std::vector<TAffineVector> vertices, normals, texCoords;
+            std::vector<TColorVector> colors;
+            std::vector<std::vector<uint32_t>> groups;
+        };
+        std::vector<Compact> compact;
+        std::vector<uint32_t> renumber;
+        unsigned long long skipped = 0;
+    };
+    Prepared prepared_;
+    long preparedDraws_ = 0;
 };
 
 // The frame-pair blend of morph targets: the targets `a` and `b` mixed by

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <typeinfo>
 
 #include "platform/render/batch.h"
 #include "platform/render/gl.h"
 #include "platform/render/material_state.h"
 #include "platform/render/overlay.h"
+#include "platform/render/prepared_drawing.h"
 #include "platform/render/render_stats.h"
 #include "platform/scene/custom_scene_object.h"
 #include "platform/scene/light_source.h"
@@ -67,6 +69,11 @@ TGLOverlayDrawing* asOverlay(TGLBaseSceneObject& obj) {
 
 TGLBatchedDrawing* asBatched(TGLBaseSceneObject& obj) {
     static CastCache<TGLBatchedDrawing> cache;
+    return cache(obj);
+}
+
+TGLPreparedDrawing* asPrepared(TGLBaseSceneObject& obj) {
+    static CastCache<TGLPreparedDrawing> cache;
     return cache(obj);
 }
 
@@ -422,9 +429,32 @@ struct Pass {
         draw(obj, asCustom(obj), parentMv);
     }
 
+    // Children that prepare their drawing get it done on workers, in the
+    // order they are drawn, while this thread draws (not for picking, which
+    // draws them differently; nor for those culled). The run ends, its
+    // workers joined, with the walk over the children.
+    std::unique_ptr<TPreparationRun> prepareChildren(const std::vector<TGLBaseSceneObject*>& children,
+                                                     const TMatrix& mv) {
+        if (rci.selecting || children.size() < kMinPreparedInParallel) return nullptr;
+        std::vector<TGLPreparedDrawing*> jobs;
+        for (TGLBaseSceneObject* c : children) {
+            if (!c->Visible) continue;
+            TGLPreparedDrawing* p = asPrepared(*c);
+            if (!p || asOverlay(*c) || p->InPreparation()) continue;
+            const TMatrix cmv = c->RenderModelView(mv, rci);
+            bool outOfView = false, outOfPick = false;
+            culled(*c, cmv, outOfView, outOfPick);
+            if (outOfView || outOfPick) continue;
+            if (p->BeginPrepare(rci, cmv)) jobs.push_back(p);
+        }
+        if (jobs.size() < kMinPreparedInParallel) return nullptr;
+        return std::make_unique<TPreparationRun>(std::move(jobs));
+    }
+
     void drawChildren(TGLBaseSceneObject& parent, const TMatrix& mv) {
         const auto& children = parent.Children();
         if (children.empty()) return;
+        const std::unique_ptr<TPreparationRun> preparing = prepareChildren(children, mv);
         switch (sorting) {
             case TGLObjectsSorting::osNone: {
                 // A copy: drawing may change the hierarchy.
