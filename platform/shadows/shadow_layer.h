@@ -13,10 +13,13 @@
 
 namespace tv {
 
-// A depth picture as read from OpenGL: bottom-up rows, 0 (near) .. 1 (far).
+// A depth picture as read from OpenGL: bottom-up rows, 0 (near) .. 1 (far),
+// as floats or, when `bits` is set instead, as the 32-bit fixed-point values
+// the depth readers keep (each converted with depthBitsToFloat when used).
 struct TDepthPicture {
     const float* depth = nullptr;
     int width = 0, height = 0;
+    const uint32_t* bits = nullptr;
 };
 
 struct TShadowLayerSettings {

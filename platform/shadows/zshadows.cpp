@@ -96,8 +96,8 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     if (width_ <= 0 || height_ <= 0) return;
 
     TShadowLayerJob job;
-    job.viewer = {viewerReader_->Depths().data(), viewerReader_->Width(), viewerReader_->Height()};
-    job.caster = {casterReader_->Depths().data(), casterReader_->Width(), casterReader_->Height()};
+    job.viewer = {nullptr, viewerReader_->Width(), viewerReader_->Height(), viewerReader_->Depths().data()};
+    job.caster = {nullptr, casterReader_->Width(), casterReader_->Height(), casterReader_->Depths().data()};
     TMatrix inverseViewer;
     if (!invertMatrix(viewerReader_->ViewProjection(), inverseViewer)) return;
     job.viewerToCaster = inverseViewer * casterReader_->ViewProjection();
