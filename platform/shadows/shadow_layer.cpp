@@ -1,12 +1,11 @@
 #include "platform/shadows/shadow_layer.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
+#include "platform/core/work_share.h"
 #include "platform/os/processors.h"
 #include "platform/render/depth_bits.h"
 
@@ -163,6 +162,9 @@ size_t layerBlocks(const Tester& t, const TShadowLayerJob& job, const std::vecto
         tested += nx;
     };
     gridRow(gy[k0], top);
+    // The top grid row of a part is the bottom one of the part above:
+    // tested again here, counted there.
+    if (k0 > 0) tested -= nx;
     for (size_t k = k0; k < k1; ++k) {
         const int y0 = gy[k], y1 = gy[std::min(k + 1, lastRow)];
         if (y1 != y0)
@@ -214,7 +216,7 @@ size_t layerBlocks(const Tester& t, const TShadowLayerJob& job, const std::vecto
 }
 
 // Layers are shared out so that each thread has at least this many pixels
-// of the layer: a thread costs tens of microseconds to start and join.
+// of the layer: waking a thread and handing it work costs microseconds.
 constexpr int64_t kPixelsPerThread = int64_t(1) << 16;
 constexpr int kMaxThreads = 8;
 
@@ -250,34 +252,19 @@ size_t computeLayer(const Tester& t, const TShadowLayerJob& job) {
         gy = gridLines(job.height);
         units = gy.size() > 1 ? gy.size() - 1 : 1;
     }
-    threads = static_cast<int>(std::min<size_t>(size_t(threads), units));
-    auto band = [&](int b) -> size_t {
-        const size_t u0 = units * size_t(b) / size_t(threads), u1 = units * size_t(b + 1) / size_t(threads);
-        if (u0 >= u1) return 0;
-        if (job.settings.optimise16in1) return layerBlocks(t, job, gx, gy, u0, u1);
-        return layerRowsPerPixel(t, job, static_cast<int>(u0), static_cast<int>(u1));
-    };
-
-    // Every band but the last goes to a worker; this thread takes the last
-    // one and those whose worker could not be started. All are joined
-    // before returning.
-    std::array<std::thread, kMaxThreads - 1> workers;
-    std::array<size_t, kMaxThreads> counts{};
-    int started = 0;
-    for (; started < threads - 1; ++started) {
-        const int b = started;
-        try {
-            workers[size_t(b)] = std::thread([&, b] { counts[size_t(b)] = band(b); });
-        } catch (...) {
-            break;
-        }
-    }
+    // Parts of a few bands each, taken in turn by the threads there are:
+    // small enough that a thread that starts late leaves little to wait for.
+    const size_t perPart = job.settings.optimise16in1 ? 8 : 16;
+    const size_t parts = (units + perPart - 1) / perPart;
+    std::vector<size_t> counts(parts);
+    shareWork(static_cast<int>(parts), threads, [&](int part) {
+        const size_t u0 = size_t(part) * perPart, u1 = std::min(units, u0 + perPart);
+        counts[size_t(part)] = job.settings.optimise16in1
+                                   ? layerBlocks(t, job, gx, gy, u0, u1)
+                                   : layerRowsPerPixel(t, job, static_cast<int>(u0), static_cast<int>(u1));
+    });
     size_t tested = 0;
-    for (int b = started; b < threads; ++b) tested += band(b);
-    for (int b = 0; b < started; ++b) {
-        workers[size_t(b)].join();
-        tested += counts[size_t(b)];
-    }
+    for (size_t c : counts) tested += c;
     return tested;
 }
 
