@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/core/error.h"
 #include "platform/os/gl_context.h"
@@ -9,6 +10,7 @@
 #include "platform/render/projection.h"
 #include "platform/render/render_context.h"
 #include "platform/render/render_stats.h"
+#include "platform/render/render_target.h"
 #include "platform/shadows/shadow_layer.h"
 
 namespace tv {
@@ -115,7 +117,114 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     job.height = height_;
     job.out = layer_.data();
     tested_ = computeShadowLayer(job);
-    drawLayer(rci);
+    if (!blendLayerIntoFrame(rci)) drawLayer(rci);
+}
+
+namespace {
+// a x b / 255, rounded: how an 8-bit blend scales a channel.
+inline int scale255(int a, int b) {
+    const int t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Drawing after the depth read makes a software rasteriser run a second
+// pass over the frame, which costs more than the layer's own work; copying
+// the shadowed rectangle out and back costs a fraction of that. A GPU draws
+// the rectangle far cheaper than it copies pixels back and forth.
+bool rasterizesInSoftware() {
+    static const bool software = [] {
+        const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const std::string name = r ? r : "";
+        for (const char* sw : {"llvmpipe", "softpipe", "swrast"})
+            if (name.find(sw) != std::string::npos) return true;
+        return false;
+    }();
+    return software;
+}
+}  // namespace
+
+// The layer blended into the frame as the rectangle's drawing would: each
+// channel c := colour x v + c x (1 - v), alpha := v x v + alpha x (1 - v),
+// for the layer value v. Only for single-sampled frames (a multisampled
+// frame is resolved over it) and whole-pixel shifts.
+bool TGLZShadows::blendLayerIntoFrame(const TGLRenderContextInfo& rci) {
+    const TRenderTarget* target = rci.target;
+    if (!ProcessorBlend || !target || !target->valid() || target->samples() != 0 ||
+        !gl::has(gl::Group::FramebufferBlit) || !rasterizesInSoftware())
+        return false;
+    const float px = Position().x, py = Position().y;
+    if (!(std::fabs(px) < 65536.0f && std::fabs(py) < 65536.0f) || px != std::floor(px) || py != std::floor(py))
+        return false;
+    const int sx = static_cast<int>(px), sy = static_cast<int>(py);
+    const int fw = std::min(rci.viewportWidth, target->width()), fh = std::min(rci.viewportHeight, target->height());
+    // The layer's shadowed rows and columns, within the frame.
+    int x0 = std::max(0, -sx), x1 = std::min(width_, fw - sx);
+    int y0 = std::max(0, -sy), y1 = std::min(height_, fh - sy);
+    int lo = x1, hi = x0 - 1, top = y1, bottom = y0 - 1;
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* row = layer_.data() + size_t(y) * size_t(width_);
+        int x = x0;
+        while (x < x1 && row[x] == 0) ++x;
+        if (x == x1) continue;
+        lo = std::min(lo, x);
+        int e = x1 - 1;
+        while (e > hi && row[e] == 0) --e;
+        hi = std::max(hi, e);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (hi < lo) return true;  // nothing in shadow: the frame stays as it is
+    const int w = hi + 1 - lo, h = bottom + 1 - top;
+    // Frame rows run bottom-up.
+    const int fx = sx + lo, fy = fh - (sy + bottom) - 1;
+
+    glPushAttrib(GL_TEXTURE_BIT | GL_PIXEL_MODE_BIT);
+    target->bindForReading();
+    pixels_.resize(size_t(w) * size_t(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadPixels(fx, fy, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+    // A colour channel as the blend takes it: scaled in single precision and
+    // rounded to the nearest, ties to even.
+    auto unorm = [](float c) { return !(c > 0.0f) ? 0 : c >= 1.0f ? 255 : static_cast<int>(std::nearbyint(c * 255.0f)); };
+    const int cr = unorm(Color.x), cg = unorm(Color.y), cb = unorm(Color.z);
+    for (int j = 0; j < h; ++j) {
+        const uint8_t* v = layer_.data() + size_t(bottom - j) * size_t(width_) + size_t(lo);
+        uint8_t* p = pixels_.data() + size_t(j) * size_t(w) * 4;
+        for (int i = 0; i < w; ++i, p += 4) {
+            const int a = v[i];
+            if (a == 0) continue;
+            const int k = 255 - a;
+            p[0] = static_cast<uint8_t>(std::min(255, scale255(cr, a) + scale255(p[0], k)));
+            p[1] = static_cast<uint8_t>(std::min(255, scale255(cg, a) + scale255(p[1], k)));
+            p[2] = static_cast<uint8_t>(std::min(255, scale255(cb, a) + scale255(p[2], k)));
+            p[3] = static_cast<uint8_t>(std::min(255, scale255(a, a) + scale255(p[3], k)));
+        }
+    }
+    if (gl::has(gl::Group::Multitexture)) gl::ActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, blended_.create());
+    if (blendedWidth_ != fw || blendedHeight_ != fh) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fw, fh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, blendedFbo_.create());
+        gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, blended_.name(), 0);
+        blendedWidth_ = fw;
+        blendedHeight_ = fh;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    // Same size and format both sides: the driver copies, it does not draw.
+    target->bindForDrawing();
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, blendedFbo_.name());
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl::BlitFramebuffer(0, 0, w, h, fx, fy, fx + w, fy + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    target->bindForDrawing();
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPopAttrib();
+    return true;
 }
 
 void TGLZShadows::drawLayer(const TGLRenderContextInfo& rci) {

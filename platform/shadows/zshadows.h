@@ -53,6 +53,10 @@ public:
     // op16in1 tests one pixel in sixteen where shadow and light come in
     // large areas.
     TOptimise Optimise = TOptimise::opNone;
+    // Under a software rasteriser the shadowed rectangle of a single-sampled
+    // frame is blended on the processor, with the arithmetic of an 8-bit
+    // blend, rather than drawn; false always draws it.
+    bool ProcessorBlend = true;
 
     // Renders the caster and reads its depths. Nothing without a caster;
     // fails for a caster without a camera. A failing render clears Caster
@@ -74,6 +78,7 @@ protected:
 private:
     static int textureSide(int v);
     void drawLayer(const TGLRenderContextInfo& rci);
+    bool blendLayerIntoFrame(const TGLRenderContextInfo& rci);
 
     Observed<TGLSceneViewer> viewer_;
     Observed<TGLMemoryViewer> caster_;
@@ -85,6 +90,12 @@ private:
     size_t tested_ = 0;
     gl::Texture texture_;
     int allocatedWidth_ = 0, allocatedHeight_ = 0;
+    // The frame's shadowed pixels, blended on the processor, and what
+    // copies them back into the frame.
+    std::vector<uint8_t> pixels_;
+    gl::Texture blended_;
+    gl::Framebuffer blendedFbo_;
+    int blendedWidth_ = 0, blendedHeight_ = 0;
 };
 
 }  // namespace tv
