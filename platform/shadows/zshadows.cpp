@@ -1,6 +1,8 @@
 #include "platform/shadows/zshadows.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cmath>
 #include <string>
 
@@ -180,7 +182,7 @@ bool TGLZShadows::blendLayerIntoFrame(const TGLRenderContextInfo& rci) {
 
     glPushAttrib(GL_TEXTURE_BIT | GL_PIXEL_MODE_BIT);
     target->bindForReading();
-    pixels_.resize(size_t(w) * size_t(h) * 4);
+    pixels_.resize(size_t(w) * size_t(h));
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glReadPixels(fx, fy, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
@@ -188,17 +190,30 @@ bool TGLZShadows::blendLayerIntoFrame(const TGLRenderContextInfo& rci) {
     // rounded to the nearest, ties to even.
     auto unorm = [](float c) { return !(c > 0.0f) ? 0 : c >= 1.0f ? 255 : static_cast<int>(std::nearbyint(c * 255.0f)); };
     const int cr = unorm(Color.x), cg = unorm(Color.y), cb = unorm(Color.z);
+    // Per layer value, the colour's share of each byte of a pixel.
+    uint32_t colourShare[256];
+    for (int a = 0; a < 256; ++a)
+        colourShare[a] = uint32_t(scale255(cr, a)) | uint32_t(scale255(cg, a)) << 8 | uint32_t(scale255(cb, a)) << 16 |
+                         uint32_t(scale255(a, a)) << 24;
+    static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
     for (int j = 0; j < h; ++j) {
         const uint8_t* v = layer_.data() + size_t(bottom - j) * size_t(width_) + size_t(lo);
-        uint8_t* p = pixels_.data() + size_t(j) * size_t(w) * 4;
-        for (int i = 0; i < w; ++i, p += 4) {
-            const int a = v[i];
+        uint32_t* p = pixels_.data() + size_t(j) * size_t(w);
+        for (int i = 0; i < w; ++i) {
+            // Unshadowed stretches eight values at a time.
+            uint64_t eight;
+            while (i + 8 <= w && (std::memcpy(&eight, v + i, 8), eight == 0)) i += 8;
+            if (i >= w) break;
+            const uint32_t a = v[i];
             if (a == 0) continue;
-            const int k = 255 - a;
-            p[0] = static_cast<uint8_t>(std::min(255, scale255(cr, a) + scale255(p[0], k)));
-            p[1] = static_cast<uint8_t>(std::min(255, scale255(cg, a) + scale255(p[1], k)));
-            p[2] = static_cast<uint8_t>(std::min(255, scale255(cb, a) + scale255(p[2], k)));
-            p[3] = static_cast<uint8_t>(std::min(255, scale255(a, a) + scale255(p[3], k)));
+            // The frame's share of two bytes at a time, each x (255 - a) / 255
+            // rounded as scale255 does: no lane overflows its 16 bits.
+            const uint32_t k = 255 - a, d = p[i];
+            uint32_t even = (d & 0x00FF00FFu) * k + 0x00800080u;
+            even = ((even + ((even >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+            uint32_t odd = ((d >> 8) & 0x00FF00FFu) * k + 0x00800080u;
+            odd = (odd + ((odd >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+            p[i] = colourShare[a] + even + odd;
         }
     }
     if (gl::has(gl::Group::Multitexture)) gl::ActiveTexture(GL_TEXTURE0);

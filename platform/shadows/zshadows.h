@@ -92,7 +92,7 @@ private:
     int allocatedWidth_ = 0, allocatedHeight_ = 0;
     // The frame's shadowed pixels, blended on the processor, and what
     // copies them back into the frame.
-    std::vector<uint8_t> pixels_;
+    std::vector<uint32_t> pixels_;
     gl::Texture blended_;
     gl::Framebuffer blendedFbo_;
     int blendedWidth_ = 0, blendedHeight_ = 0;
