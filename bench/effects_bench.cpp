@@ -113,7 +113,7 @@ int shadows(int rounds, const char* picture) {
         const TGLzBuffer* c = z->CasterReader();
         TShadowLayerJob job;
         job.viewer = {nullptr, v->Width(), v->Height(), v->Depths().data()};
-        job.caster = {nullptr, c->Width(), c->Height(), c->Depths().data()};
+        job.caster = {z->CasterDepths().data(), c->Width(), c->Height()};
         TMatrix inv;
         invertMatrix(v->ViewProjection(), inv);
         job.viewerToCaster = inv * c->ViewProjection();

@@ -8,6 +8,7 @@
 
 #include "platform/core/error.h"
 #include "platform/os/gl_context.h"
+#include "platform/render/depth_bits.h"
 #include "platform/render/gl.h"
 #include "platform/render/projection.h"
 #include "platform/render/render_context.h"
@@ -84,6 +85,9 @@ void TGLZShadows::CastShadow() {
         throw;
     }
     casterReader_->ReadFromBuffer(caster->Buffer());
+    const std::vector<uint32_t>& bits = casterReader_->Depths();
+    casterDepths_.resize(bits.size());
+    for (size_t i = 0; i < bits.size(); ++i) casterDepths_[i] = depthBitsToFloat(bits[i]);
 }
 
 void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
@@ -101,7 +105,7 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
 
     TShadowLayerJob job;
     job.viewer = {nullptr, viewerReader_->Width(), viewerReader_->Height(), viewerReader_->Depths().data()};
-    job.caster = {nullptr, casterReader_->Width(), casterReader_->Height(), casterReader_->Depths().data()};
+    job.caster = {casterDepths_.data(), casterReader_->Width(), casterReader_->Height()};
     TMatrix inverseViewer;
     if (!invertMatrix(viewerReader_->ViewProjection(), inverseViewer)) return;
     job.viewerToCaster = inverseViewer * casterReader_->ViewProjection();

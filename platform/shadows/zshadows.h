@@ -64,6 +64,9 @@ public:
     void CastShadow();
 
     const TGLzBuffer* CasterReader() const { return casterReader_.get(); }
+    // The caster's depths as floats, converted once a cast: every frame's
+    // shadow test looks them up all over the picture.
+    const std::vector<float>& CasterDepths() const { return casterDepths_; }
     const TGLzBuffer* ViewerReader() const { return viewerReader_.get(); }
     // The last layer drawn (top-down rows of Width values) and how many of
     // its pixels were tested one by one.
@@ -86,6 +89,7 @@ private:
     int texWidth_ = 64, texHeight_ = 64;
     float tolerance_ = 0.015f;
     std::unique_ptr<TGLzBuffer> casterReader_, viewerReader_;
+    std::vector<float> casterDepths_;
     std::vector<uint8_t> layer_;
     size_t tested_ = 0;
     gl::Texture texture_;
