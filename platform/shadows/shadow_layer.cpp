@@ -215,6 +215,27 @@ size_t layerBlocks(const Tester& t, const TShadowLayerJob& job, const std::vecto
     return tested;
 }
 
+// Rows [y0, y1)'s spans of values that are not 0.
+void findRowSpans(const TShadowLayerJob& job, int y0, int y1) {
+    const int w = job.width;
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* row = job.out + size_t(y) * size_t(w);
+        int first = 0;
+        uint64_t eight;
+        while (first + 8 <= w && (std::memcpy(&eight, row + first, 8), eight == 0)) first += 8;
+        while (first < w && row[first] == 0) ++first;
+        int end = w;
+        if (first == w) {
+            end = w;
+        } else {
+            while (end - 8 >= first && (std::memcpy(&eight, row + end - 8, 8), eight == 0)) end -= 8;
+            while (row[end - 1] == 0) --end;
+        }
+        job.rowSpans[2 * size_t(y)] = first;
+        job.rowSpans[2 * size_t(y) + 1] = end;
+    }
+}
+
 // Layers are shared out so that each thread has at least this many pixels
 // of the layer: waking a thread and handing it work costs microseconds.
 constexpr int64_t kPixelsPerThread = int64_t(1) << 16;
@@ -259,9 +280,15 @@ size_t computeLayer(const Tester& t, const TShadowLayerJob& job) {
     std::vector<size_t> counts(parts);
     shareWork(static_cast<int>(parts), threads, [&](int part) {
         const size_t u0 = size_t(part) * perPart, u1 = std::min(units, u0 + perPart);
-        counts[size_t(part)] = job.settings.optimise16in1
-                                   ? layerBlocks(t, job, gx, gy, u0, u1)
-                                   : layerRowsPerPixel(t, job, static_cast<int>(u0), static_cast<int>(u1));
+        if (!job.settings.optimise16in1) {
+            counts[size_t(part)] = layerRowsPerPixel(t, job, static_cast<int>(u0), static_cast<int>(u1));
+            if (job.rowSpans) findRowSpans(job, static_cast<int>(u0), static_cast<int>(u1));
+            return;
+        }
+        counts[size_t(part)] = layerBlocks(t, job, gx, gy, u0, u1);
+        // A part's rows: from its top grid line to the next part's, the last
+        // part's through the bottom row.
+        if (job.rowSpans) findRowSpans(job, gy[u0], u1 >= units ? job.height : gy[u1]);
     });
     size_t tested = 0;
     for (size_t c : counts) tested += c;

@@ -42,6 +42,10 @@ struct TShadowLayerJob {
     // top-left corner; `out` holds width * height bytes.
     int width = 0, height = 0;
     uint8_t* out = nullptr;
+    // When set, 2 x height ints: for each layer row, the first column that is
+    // not 0 and one past the last (width and width for a row of zeros),
+    // found by the thread that made the row while it is at hand.
+    int* rowSpans = nullptr;
     // Threads the work may spread over (this one included); 0: as many as
     // the process may use, for layers large enough to be worth it.
     int threads = 0;

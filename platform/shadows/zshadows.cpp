@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "platform/core/error.h"
 #include "platform/os/gl_context.h"
@@ -122,6 +123,8 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     job.width = width_;
     job.height = height_;
     job.out = layer_.data();
+    rowSpans_.resize(2 * size_t(height_));
+    job.rowSpans = rowSpans_.data();
     tested_ = computeShadowLayer(job);
     if (!blendLayerIntoFrame(rci)) drawLayer(rci);
 }
@@ -167,15 +170,14 @@ bool TGLZShadows::blendLayerIntoFrame(const TGLRenderContextInfo& rci) {
     int x0 = std::max(0, -sx), x1 = std::min(width_, fw - sx);
     int y0 = std::max(0, -sy), y1 = std::min(height_, fh - sy);
     int lo = x1, hi = x0 - 1, top = y1, bottom = y0 - 1;
+    auto span = [&](int y) {
+        return std::pair{std::max(x0, rowSpans_[2 * size_t(y)]), std::min(x1, rowSpans_[2 * size_t(y) + 1])};
+    };
     for (int y = y0; y < y1; ++y) {
-        const uint8_t* row = layer_.data() + size_t(y) * size_t(width_);
-        int x = x0;
-        while (x < x1 && row[x] == 0) ++x;
-        if (x == x1) continue;
-        lo = std::min(lo, x);
-        int e = x1 - 1;
-        while (e > hi && row[e] == 0) --e;
-        hi = std::max(hi, e);
+        const auto [first, end] = span(y);
+        if (first >= end) continue;
+        lo = std::min(lo, first);
+        hi = std::max(hi, end - 1);
         top = std::min(top, y);
         bottom = y;
     }
@@ -203,11 +205,12 @@ bool TGLZShadows::blendLayerIntoFrame(const TGLRenderContextInfo& rci) {
     for (int j = 0; j < h; ++j) {
         const uint8_t* v = layer_.data() + size_t(bottom - j) * size_t(width_) + size_t(lo);
         uint32_t* p = pixels_.data() + size_t(j) * size_t(w);
-        for (int i = 0; i < w; ++i) {
+        const auto [first, end] = span(bottom - j);
+        for (int i = first - lo, iEnd = end - lo; i < iEnd; ++i) {
             // Unshadowed stretches eight values at a time.
             uint64_t eight;
-            while (i + 8 <= w && (std::memcpy(&eight, v + i, 8), eight == 0)) i += 8;
-            if (i >= w) break;
+            while (i + 8 <= iEnd && (std::memcpy(&eight, v + i, 8), eight == 0)) i += 8;
+            if (i >= iEnd) break;
             const uint32_t a = v[i];
             if (a == 0) continue;
             // The frame's share of two bytes at a time, each x (255 - a) / 255

@@ -97,6 +97,7 @@ private:
     // The frame's shadowed pixels, blended on the processor, and what
     // copies them back into the frame.
     std::vector<uint32_t> pixels_;
+    std::vector<int> rowSpans_;  // per layer row: first and one past the last value not 0
     gl::Texture blended_;
     gl::Framebuffer blendedFbo_;
     int blendedWidth_ = 0, blendedHeight_ = 0;

@@ -283,6 +283,42 @@ TEST(ShadowLayer, FixedPointDepthsGiveTheLayerOfTheirFloats) {
         }
 }
 
+TEST(ShadowLayer, RowSpansBoundEveryRowsShadow) {
+    struct Case {
+        int w, h;
+        float casterDepth;  // for small views: 0 shadows them all, 1 none
+    } cases[] = {{101, 75, -1}, {640, 130, -1}, {9, 1, 0}, {1, 9, 0}, {5, 5, 1}};
+    for (const auto [w, h, casterDepth] : cases) {
+        Views v = casterDepth < 0 ? shadowedScene(w, h) : Views(w, h, 0.5f, casterDepth);
+        for (bool sixteen : {false, true})
+            for (int threads : {1, 5}) {
+                TShadowLayerSettings s = plain(140);
+                s.optimise16in1 = sixteen;
+                std::vector<uint8_t> out;
+                std::vector<int> spans(2 * size_t(h), -7);
+                TShadowLayerJob j = v.job(out, s);
+                j.threads = threads;
+                j.rowSpans = spans.data();
+                computeShadowLayer(j);
+                size_t shadowedRows = 0;
+                for (int y = 0; y < h; ++y) {
+                    int first = w, end = w;
+                    for (int x = 0; x < w; ++x) {
+                        if (out[size_t(y) * w + x] == 0) continue;
+                        if (first == w) first = x;
+                        end = x + 1;
+                    }
+                    shadowedRows += first < w;
+                    EXPECT_EQ(spans[2 * size_t(y)], first) << w << "x" << h << " row " << y << sixteen << threads;
+                    EXPECT_EQ(spans[2 * size_t(y) + 1], end) << w << "x" << h << " row " << y << sixteen << threads;
+                }
+                if (h > 60) {
+                    EXPECT_GT(shadowedRows, 0u);
+                }
+            }
+    }
+}
+
 TEST(DepthRead, OnlyWhatLiesOutsideTheReadCornerBecomesFar) {
     struct Case {
         int readWidth, readHeight;
