@@ -176,7 +176,7 @@ bool rasterizesInSoftware() {
 // frame is resolved over it) and whole-pixel shifts.
 bool TGLZShadows::blendLayerIntoFrame(const TGLRenderContextInfo& rci) {
     const TRenderTarget* target = rci.target;
-    if (!ProcessorBlend || !target || !target->valid() || target->samples() != 0 ||
+    if (!ProcessorBlend || processorBlendFailed_ || !target || !target->valid() || target->samples() != 0 ||
         !gl::has(gl::Group::FramebufferBlit) || !rasterizesInSoftware())
         return false;
     const float px = Position().x, py = Position().y;
@@ -247,8 +247,6 @@ bool TGLZShadows::blendLayerIntoFrame(const TGLRenderContextInfo& rci) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fw, fh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, blendedFbo_.create());
-        gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, blended_.name(), 0);
         blendedWidth_ = fw;
         blendedHeight_ = fh;
     }
@@ -256,15 +254,23 @@ bool TGLZShadows::blendLayerIntoFrame(const TGLRenderContextInfo& rci) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
     glBindTexture(GL_TEXTURE_2D, 0);
-    // Same size and format both sides: the driver copies, it does not draw.
+    // Framebuffers belong to one context, so this one lives for the call.
+    gl::Framebuffer source;
     target->bindForDrawing();
-    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, blendedFbo_.name());
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    gl::BlitFramebuffer(0, 0, w, h, fx, fy, fx + w, fy + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, source.create());
+    gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, blended_.name(), 0);
+    const bool complete = gl::CheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        // Same size and format both sides: the driver copies, it does not draw.
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        gl::BlitFramebuffer(0, 0, w, h, fx, fy, fx + w, fy + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+        processorBlendFailed_ = true;  // drawn from now on, this frame too
+    }
     target->bindForDrawing();
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    source.reset();
     glPopAttrib();
-    return true;
+    return complete;
 }
 
 void TGLZShadows::drawLayer(const TGLRenderContextInfo& rci) {

@@ -99,8 +99,8 @@ private:
     std::vector<uint32_t> pixels_;
     std::vector<int> rowSpans_;  // per layer row: first and one past the last value not 0
     gl::Texture blended_;
-    gl::Framebuffer blendedFbo_;
     int blendedWidth_ = 0, blendedHeight_ = 0;
+    bool processorBlendFailed_ = false;
 };
 
 }  // namespace tv
