@@ -254,12 +254,20 @@ bool TGLZShadows::blendLayerIntoFrame(const TGLRenderContextInfo& rci) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
     glBindTexture(GL_TEXTURE_2D, 0);
-    // Framebuffers belong to one context, so this one lives for the call.
-    gl::Framebuffer source;
+    // Framebuffers belong to one context: a frame in another gets its own.
+    // Making one every frame costs more than the copy.
     target->bindForDrawing();
-    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, source.create());
-    gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, blended_.name(), 0);
-    const bool complete = gl::CheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    void* context = os::currentEngineContext();
+    bool complete = true;
+    if (!blendedFbo_ || blendedContext_ != context || blendedFboTexture_ != blended_.name()) {
+        blendedFbo_.reset();
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, blendedFbo_.create());
+        gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, blended_.name(), 0);
+        complete = gl::CheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        blendedContext_ = context;
+        blendedFboTexture_ = blended_.name();
+    }
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, blendedFbo_.name());
     if (complete) {
         // Same size and format both sides: the driver copies, it does not draw.
         glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -268,7 +276,6 @@ bool TGLZShadows::blendLayerIntoFrame(const TGLRenderContextInfo& rci) {
         processorBlendFailed_ = true;  // drawn from now on, this frame too
     }
     target->bindForDrawing();
-    source.reset();
     glPopAttrib();
     return complete;
 }

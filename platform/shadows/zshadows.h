@@ -99,6 +99,9 @@ private:
     std::vector<uint32_t> pixels_;
     std::vector<int> rowSpans_;  // per layer row: first and one past the last value not 0
     gl::Texture blended_;
+    gl::Framebuffer blendedFbo_;
+    void* blendedContext_ = nullptr;  // the context blendedFbo_ belongs to
+    GLuint blendedFboTexture_ = 0;
     int blendedWidth_ = 0, blendedHeight_ = 0;
     bool processorBlendFailed_ = false;
 };
