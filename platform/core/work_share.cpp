@@ -58,12 +58,8 @@ Pool& pool() {
 
 }  // namespace
 
-void shareWork(int parts, int threads, const std::function<void(int part)>& work,
-               const std::function<void()>& lead) {
-    if (parts <= 0) {
-        if (lead) lead();
-        return;
-    }
+void shareWork(int parts, int threads, const std::function<void(int part)>& work) {
+    if (parts <= 0) return;
     Job job;
     job.work = &work;
     job.parts = parts;
@@ -90,7 +86,6 @@ void shareWork(int parts, int threads, const std::function<void(int part)>& work
         }
     }
     if (shared) shared->wake.notify_all();
-    if (lead) lead();
     takeParts(job);
     if (!shared) return;
     std::unique_lock<std::mutex> held(shared->lock);

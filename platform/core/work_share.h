@@ -13,11 +13,7 @@ namespace tv {
 
 // Runs work(part) once for every part in 0 .. parts - 1. `work` must not
 // throw. A call made while another is sharing (from a part, or from another
-// thread) runs all its parts on its own thread. `lead`, when given, runs on
-// the calling thread once the helpers are woken and before it takes parts:
-// work only this thread may do (what the parts wait for, read piece by
-// piece) while the helpers start on the parts whose input is there.
-void shareWork(int parts, int threads, const std::function<void(int part)>& work,
-               const std::function<void()>& lead = {});
+// thread) runs all its parts on its own thread.
+void shareWork(int parts, int threads, const std::function<void(int part)>& work);
 
 }  // namespace tv

@@ -104,18 +104,13 @@ void TRenderTarget::bindForReading() const {
     glReadBuffer(GL_COLOR_ATTACHMENT0);
 }
 
-void readDepthRows(int firstRow, int width, int rows, int rowLength, uint32_t* out) {
-    if (width <= 0 || rows <= 0 || firstRow < 0) return;
+void readDepthRect(int width, int height, int rowLength, uint32_t* out) {
+    if (width <= 0 || height <= 0) return;
     static_assert(sizeof(GLuint) == sizeof(uint32_t));
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
-    glReadPixels(0, firstRow, width, rows, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
-                 out + size_t(firstRow) * size_t(rowLength));
+    glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, out);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-}
-
-void readDepthRect(int width, int height, int rowLength, uint32_t* out) {
-    readDepthRows(0, width, height, rowLength, out);
 }
 
 void fillDepthOutside(int width, int height, int readWidth, int readHeight, uint32_t* out) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "platform/core/work_share.h"
@@ -279,26 +278,18 @@ size_t computeLayer(const Tester& t, const TShadowLayerJob& job) {
     const size_t perPart = job.settings.optimise16in1 ? 8 : 16;
     const size_t parts = (units + perPart - 1) / perPart;
     std::vector<size_t> counts(parts);
-    const bool arriving = job.produceRows && job.rowsReady;
-    auto waitForRows = [&](int rows) {
-        if (!arriving) return;
-        while (job.rowsReady->load(std::memory_order_acquire) < rows) std::this_thread::yield();
-    };
     shareWork(static_cast<int>(parts), threads, [&](int part) {
         const size_t u0 = size_t(part) * perPart, u1 = std::min(units, u0 + perPart);
         if (!job.settings.optimise16in1) {
-            waitForRows(static_cast<int>(u1));
             counts[size_t(part)] = layerRowsPerPixel(t, job, static_cast<int>(u0), static_cast<int>(u1));
             if (job.rowSpans) findRowSpans(job, static_cast<int>(u0), static_cast<int>(u1));
             return;
         }
-        // Down to the part's bottom grid line.
-        waitForRows(gy[std::min(u1, gy.size() - 1)] + 1);
         counts[size_t(part)] = layerBlocks(t, job, gx, gy, u0, u1);
         // A part's rows: from its top grid line to the next part's, the last
         // part's through the bottom row.
         if (job.rowSpans) findRowSpans(job, gy[u0], u1 >= units ? job.height : gy[u1]);
-    }, arriving ? job.produceRows : std::function<void()>{});
+    });
     size_t tested = 0;
     for (size_t c : counts) tested += c;
     return tested;

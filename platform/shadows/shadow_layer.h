@@ -6,10 +6,8 @@
 // A pixel is taken back to the world point it shows (the viewer's pixel
 // centre at its depth) and projected into the caster's view; it is in shadow
 // when it lies farther from the caster than what the caster saw there.
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 #include "platform/core/vector_math.h"
 
@@ -48,12 +46,6 @@ struct TShadowLayerJob {
     // not 0 and one past the last (width and width for a row of zeros),
     // found by the thread that made the row while it is at hand.
     int* rowSpans = nullptr;
-    // When set, the viewer's depths arrive while the layer is made:
-    // produceRows runs on the calling thread while the other threads start,
-    // and raises *rowsReady, the count of layer rows from the top whose
-    // depths are there, to the layer's height; rows wait for their depths.
-    std::function<void()> produceRows;
-    std::atomic<int>* rowsReady = nullptr;
     // Threads the work may spread over (this one included); 0: as many as
     // the process may use, for layers large enough to be worth it.
     int threads = 0;

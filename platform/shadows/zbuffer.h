@@ -40,13 +40,6 @@ public:
     // In the middle of a frame: the framebuffer being drawn into, with the
     // pass's matrices.
     bool ReadCurrentFrame(const TGLRenderContextInfo& rci);
-    // The same piece by piece: BeginCurrentFrame takes the pass's matrices,
-    // makes the frame readable and sets what lies outside it to far (false,
-    // all far, without a frame); ReadFrameRows(first, end) then reads the
-    // frame's bottom-up rows [first, end) of the FrameRows() it holds.
-    bool BeginCurrentFrame(const TGLRenderContextInfo& rci);
-    int FrameRows() const { return frameRows_; }
-    void ReadFrameRows(int first, int end);
 
 protected:
     void notifyFreed(TComponent* freed) override { camera_.drop(freed); }
@@ -57,7 +50,6 @@ private:
     std::vector<uint32_t> depth_;
     TMatrix viewProjection_ = TMatrix::identity();
     bool hasData_ = false;
-    int frameColumns_ = 0, frameRows_ = 0;
 };
 
 }  // namespace tv

@@ -1,7 +1,6 @@
 #include "platform/shadows/zshadows.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <cmath>
@@ -100,19 +99,16 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     if (!rci.camera || rci.camera != viewer->Camera() || rci.buffer != &viewer->Buffer()) return;
     if (!viewerReader_) viewerReader_ = std::make_unique<TGLzBuffer>(viewer->Width(), viewer->Height(), viewer->Camera());
     if (!viewerReader_->Camera() || !casterReader_->Camera()) return;
-    TGLzBuffer& reader = *viewerReader_;
-    if (!reader.BeginCurrentFrame(rci)) return;
+    if (!viewerReader_->ReadCurrentFrame(rci)) return;
     if (width_ > rci.viewportWidth) SetWidth(rci.viewportWidth);
     if (height_ > rci.viewportHeight) SetHeight(rci.viewportHeight);
-    TMatrix inverseViewer;
-    if (width_ <= 0 || height_ <= 0 || !invertMatrix(reader.ViewProjection(), inverseViewer)) {
-        reader.ReadFrameRows(0, reader.FrameRows());  // the reader still holds this frame
-        return;
-    }
+    if (width_ <= 0 || height_ <= 0) return;
 
     TShadowLayerJob job;
-    job.viewer = {nullptr, reader.Width(), reader.Height(), reader.Depths().data()};
+    job.viewer = {nullptr, viewerReader_->Width(), viewerReader_->Height(), viewerReader_->Depths().data()};
     job.caster = {casterDepths_.data(), casterReader_->Width(), casterReader_->Height()};
+    TMatrix inverseViewer;
+    if (!invertMatrix(viewerReader_->ViewProjection(), inverseViewer)) return;
     job.viewerToCaster = inverseViewer * casterReader_->ViewProjection();
     // a: the colour's alpha in 0..255 (an alpha that is not a number casts none).
     const double alpha = Color.w >= 0 ? std::min(static_cast<double>(Color.w), 1.0) : 0.0;
@@ -129,20 +125,6 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     job.out = layer_.data();
     rowSpans_.resize(2 * size_t(height_));
     job.rowSpans = rowSpans_.data();
-    // The depths are read in strips from the top while other threads make
-    // the layer's rows whose depths are in: the read and the layer overlap.
-    // Layer row y shows the reader's bottom-up row Height() - 1 - y.
-    std::atomic<int> rowsReady{0};
-    job.rowsReady = &rowsReady;
-    job.produceRows = [&] {
-        constexpr int kStrip = 48;
-        for (int end = reader.FrameRows(); end > 0; end -= kStrip) {
-            const int first = std::max(0, end - kStrip);
-            reader.ReadFrameRows(first, end);
-            rowsReady.store(std::min(height_, reader.Height() - first), std::memory_order_release);
-        }
-        rowsReady.store(height_, std::memory_order_release);
-    };
     tested_ = computeShadowLayer(job);
     if (!blendLayerIntoFrame(rci)) drawLayer(rci);
 }

@@ -3,10 +3,7 @@
 // layer tested pixel by pixel.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "platform/render/depth_bits.h"
@@ -319,39 +316,6 @@ TEST(ShadowLayer, RowSpansBoundEveryRowsShadow) {
                     EXPECT_GT(shadowedRows, 0u);
                 }
             }
-    }
-}
-
-// Depths that arrive in strips from the top while the layer is made give
-// the layer of depths that were all there at the start.
-TEST(ShadowLayer, RowsWaitForTheirDepths) {
-    const int w = 101, h = 75;
-    Views v = shadowedScene(w, h);
-    for (bool sixteen : {false, true}) {
-        TShadowLayerSettings s = plain(120);
-        s.optimise16in1 = sixteen;
-        s.soft = true;
-        std::vector<uint8_t> whole, arriving;
-        computeShadowLayer(v.job(whole, s));
-        std::vector<float> late(v.viewer.size(), 0.0f);  // near: wrong until read
-        TShadowLayerJob j = v.job(arriving, s);
-        j.viewer.depth = late.data();
-        j.threads = 4;
-        std::atomic<int> ready{0};
-        j.rowsReady = &ready;
-        j.produceRows = [&] {
-            for (int top = 0; top < h; top += 9) {
-                std::this_thread::sleep_for(std::chrono::microseconds(300));
-                const int end = std::min(h, top + 9);
-                // Layer rows [top, end) are the views' bottom-up rows h - end .. h - 1 - top.
-                for (int row = h - end; row < h - top; ++row)
-                    for (int x = 0; x < w; ++x) late[size_t(row) * w + x] = v.viewerAt(x, row);
-                ready.store(end, std::memory_order_release);
-            }
-        };
-        computeShadowLayer(j);
-        EXPECT_EQ(ready.load(), h);
-        EXPECT_EQ(arriving, whole) << sixteen;
     }
 }
 
