@@ -103,7 +103,7 @@ int shadows(int rounds, const char* picture) {
         viewer.Render();
         glFinish();
     };
-    std::vector<float> depths(640 * 480);
+    std::vector<uint32_t> depths(640 * 480);
     std::vector<double> readDepth;
     std::vector<double> plain, fast, exact, cast, layerFast, layerExact, layerFastOne, layerExactOne;
     size_t testedFast = 0, testedExact = 0;
@@ -112,8 +112,8 @@ int shadows(int rounds, const char* picture) {
         const TGLzBuffer* v = z->ViewerReader();
         const TGLzBuffer* c = z->CasterReader();
         TShadowLayerJob job;
-        job.viewer = {v->Depths().data(), v->Width(), v->Height()};
-        job.caster = {c->Depths().data(), c->Width(), c->Height()};
+        job.viewer = {nullptr, v->Width(), v->Height(), v->Depths().data()};
+        job.caster = {z->CasterDepths().data(), c->Width(), c->Height()};
         TMatrix inv;
         invertMatrix(v->ViewProjection(), inv);
         job.viewerToCaster = inv * c->ViewProjection();

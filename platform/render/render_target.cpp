@@ -104,21 +104,34 @@ void TRenderTarget::bindForReading() const {
     glReadBuffer(GL_COLOR_ATTACHMENT0);
 }
 
-void readDepthRect(int width, int height, int rowLength, float* out) {
+void readDepthRect(int width, int height, int rowLength, uint32_t* out) {
     if (width <= 0 || height <= 0) return;
-    static_assert(sizeof(GLuint) == sizeof(float));
-    // The integers land where their floats go and are converted in place.
+    static_assert(sizeof(GLuint) == sizeof(uint32_t));
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
     glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, out);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    constexpr double kScale = 1.0 / 4294967295.0;
+}
+
+void fillDepthOutside(int width, int height, int readWidth, int readHeight, uint32_t* out) {
+    readWidth = std::clamp(readWidth, 0, width);
+    readHeight = std::clamp(readHeight, 0, height);
+    for (int y = 0; y < readHeight; ++y)
+        std::fill(out + size_t(y) * size_t(width) + size_t(readWidth), out + size_t(y + 1) * size_t(width), UINT32_MAX);
+    std::fill(out + size_t(readHeight) * size_t(width), out + size_t(height) * size_t(width), UINT32_MAX);
+}
+
+void readDepthRect(int width, int height, int rowLength, float* out) {
+    if (width <= 0 || height <= 0) return;
+    static_assert(sizeof(uint32_t) == sizeof(float));
+    // The integers land where their floats go and are converted in place.
+    readDepthRect(width, height, rowLength, reinterpret_cast<uint32_t*>(out));
     for (int y = 0; y < height; ++y) {
         float* row = out + size_t(y) * size_t(rowLength);
         for (int x = 0; x < width; ++x) {
-            GLuint v;
+            uint32_t v;
             std::memcpy(&v, row + x, sizeof v);
-            row[x] = static_cast<float>(v * kScale);
+            row[x] = depthBitsToFloat(v);
         }
     }
 }

@@ -3,6 +3,9 @@
 // asked, with a single-sampled copy that holds the finished frame for pixel
 // reads, copies and presenting. Needs the owning context current for every
 // call; the objects are shared across contexts, the framebuffers are not.
+#include <cstdint>
+
+#include "platform/render/depth_bits.h"
 #include "platform/render/gl.h"
 #include "platform/render/gl_object.h"
 
@@ -55,6 +58,14 @@ private:
 // Read as integers and converted here: drivers convert their fixed-point
 // depths to floats several times slower.
 void readDepthRect(int width, int height, int rowLength, float* out);
+// The same depths as 32-bit fixed-point values (0 .. 2^32 - 1 for 0 .. 1),
+// unconverted: a reader that looks at a few of them converts only those,
+// with depthBitsToFloat, to exactly the floats the overload above gives.
+void readDepthRect(int width, int height, int rowLength, uint32_t* out);
+// Sets the values of a width x height picture (rows width apart) that lie
+// outside its lower-left readWidth x readHeight corner to far.
+void fillDepthOutside(int width, int height, int readWidth, int readHeight, uint32_t* out);
+
 
 // The largest side of a framebuffer the current context allows.
 int maxRenderbufferSize();

@@ -232,6 +232,19 @@ TPicture TGLSceneBuffer::renderToPicture(int width, int height, float dpi) {
     return pic;
 }
 
+bool TGLSceneBuffer::readDepth(int width, int height, uint32_t* out) {
+    if (width <= 0 || height <= 0) return false;
+    if (!context_ || !target_.valid() || rendering_ || !makeCurrent()) {
+        fillDepthOutside(width, height, 0, 0, out);
+        return false;
+    }
+    target_.bindForReading();
+    const int w = std::min(width, target_.width()), h = std::min(height, target_.height());
+    fillDepthOutside(width, height, w, h, out);
+    readDepthRect(w, h, width, out);
+    return true;
+}
+
 bool TGLSceneBuffer::readDepth(int width, int height, float* out) {
     if (width <= 0 || height <= 0) return false;
     const size_t total = size_t(width) * size_t(height);

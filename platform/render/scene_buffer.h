@@ -105,6 +105,8 @@ public:
     // frame holds of that rectangle from its lower-left corner, and 1 (far)
     // wherever it holds nothing. False (all 1) without a frame.
     bool readDepth(int width, int height, float* out);
+    // The same as 32-bit fixed-point values (readDepthRect), 2^32 - 1 for far.
+    bool readDepth(int width, int height, uint32_t* out);
     // Window <-> world through the last render's matrices.
     TAffineVector screenToWorld(const TAffineVector& window) const;
     TAffineVector worldToScreen(const TAffineVector& world) const;

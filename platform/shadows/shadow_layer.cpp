@@ -1,13 +1,13 @@
 #include "platform/shadows/shadow_layer.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
+#include "platform/core/work_share.h"
 #include "platform/os/processors.h"
+#include "platform/render/depth_bits.h"
 
 namespace tv {
 
@@ -15,11 +15,28 @@ namespace {
 
 int roundToInt(double v) { return static_cast<int>(std::lround(v)); }
 
+// A depth picture's values read as floats, from floats or from fixed point.
+struct FloatDepths {
+    const float* p = nullptr;
+    float operator[](size_t i) const { return p[i]; }
+    FloatDepths offset(size_t i) const { return {p + i}; }
+};
+struct BitDepths {
+    const uint32_t* p = nullptr;
+    float operator[](size_t i) const { return depthBitsToFloat(p[i]); }
+    BitDepths offset(size_t i) const { return {p + i}; }
+};
+
+bool hasDepths(const TDepthPicture& d) { return d.depth || d.bits; }
+FloatDepths depthsOf(const TDepthPicture& d, FloatDepths) { return {d.depth}; }
+BitDepths depthsOf(const TDepthPicture& d, BitDepths) { return {d.bits}; }
+
 // Everything a pixel's test reads, worked out once per layer.
+template <class ViewerDepths, class CasterDepths>
 struct Tester {
-    const float* vdepth;
+    ViewerDepths vdepth;
     int vw, vh;
-    const float* cdepth;
+    CasterDepths cdepth;
     int cw, ch;
     TVector m0, m1, m2, m3;  // rows of viewerToCaster
     float sx, ox, sy, oy;    // viewer pixel -> normalised device coordinates
@@ -28,12 +45,12 @@ struct Tester {
     bool soft, frust, sky, fade;
 
     explicit Tester(const TShadowLayerJob& job)
-        : vdepth(job.viewer.depth),
-          vw(job.viewer.depth ? job.viewer.width : 0),
-          vh(job.viewer.depth ? job.viewer.height : 0),
-          cdepth(job.caster.depth),
-          cw(job.caster.depth ? job.caster.width : 0),
-          ch(job.caster.depth ? job.caster.height : 0),
+        : vdepth(depthsOf(job.viewer, ViewerDepths{})),
+          vw(hasDepths(job.viewer) ? job.viewer.width : 0),
+          vh(hasDepths(job.viewer) ? job.viewer.height : 0),
+          cdepth(depthsOf(job.caster, CasterDepths{})),
+          cw(hasDepths(job.caster) ? job.caster.width : 0),
+          ch(hasDepths(job.caster) ? job.caster.height : 0),
           m0(job.viewerToCaster[0]),
           m1(job.viewerToCaster[1]),
           m2(job.viewerToCaster[2]),
@@ -51,14 +68,14 @@ struct Tester {
 
     // The part of a layer row's projection that does not change along it.
     struct Row {
-        const float* depth = nullptr;  // the viewer's row, null above or below it
+        ViewerDepths depth;  // the viewer's row, null above or below it
         TVector base;
     };
     Row row(int yTop) const {
         Row r;
         const int yb = vh - 1 - yTop;
         if (yb < 0 || yb >= vh) return r;
-        r.depth = vdepth + size_t(yb) * size_t(vw);
+        r.depth = vdepth.offset(size_t(yb) * size_t(vw));
         const float ny = static_cast<float>(yb) * sy + oy;
         // z = 2d - 1: the -1 goes here, the 2d per pixel.
         r.base = {m1.x * ny + m3.x - m2.x, m1.y * ny + m3.y - m2.y, m1.z * ny + m3.z - m2.z,
@@ -72,7 +89,7 @@ struct Tester {
     }
 
     int value(const Row& r, int x) const {
-        if (!r.depth || x >= vw) return sky ? a : 0;
+        if (!r.depth.p || x >= vw) return sky ? a : 0;
         const float d = r.depth[x];
         if (!(d < 1.0f)) return sky ? a : 0;
         const float nx = static_cast<float>(x) * sx + ox, nz = 2.0f * d;
@@ -113,10 +130,11 @@ std::vector<int> gridLines(int n) {
 }
 
 // Rows [y0, y1) one pixel at a time.
+template <class Tester>
 size_t layerRowsPerPixel(const Tester& t, const TShadowLayerJob& job, int y0, int y1) {
     const int w = job.width;
     for (int y = y0; y < y1; ++y) {
-        const Tester::Row r = t.row(y);
+        const typename Tester::Row r = t.row(y);
         uint8_t* out = job.out + size_t(y) * size_t(w);
         for (int x = 0; x < w; ++x) out[x] = static_cast<uint8_t>(t.value(r, x));
     }
@@ -128,6 +146,7 @@ size_t layerRowsPerPixel(const Tester& t, const TShadowLayerJob& job, int y0, in
 // are tested one by one. Blocks hold their top and left edges; the last
 // block of a row or column holds its far edge too. Output goes row by row,
 // neighbouring agreeing blocks of one value filled as one run.
+template <class Tester>
 size_t layerBlocks(const Tester& t, const TShadowLayerJob& job, const std::vector<int>& gx, const std::vector<int>& gy,
                    size_t k0, size_t k1) {
     const int w = job.width;
@@ -138,11 +157,14 @@ size_t layerBlocks(const Tester& t, const TShadowLayerJob& job, const std::vecto
     // Per block: 1 when its corners agree.
     std::vector<uint8_t> agree(blocks);
     auto gridRow = [&](int y, std::vector<uint8_t>& vals) {
-        const Tester::Row r = t.row(y);
+        const typename Tester::Row r = t.row(y);
         for (size_t i = 0; i < nx; ++i) vals[i] = static_cast<uint8_t>(t.value(r, gx[i]));
         tested += nx;
     };
     gridRow(gy[k0], top);
+    // The top grid row of a part is the bottom one of the part above:
+    // tested again here, counted there.
+    if (k0 > 0) tested -= nx;
     for (size_t k = k0; k < k1; ++k) {
         const int y0 = gy[k], y1 = gy[std::min(k + 1, lastRow)];
         if (y1 != y0)
@@ -161,7 +183,7 @@ size_t layerBlocks(const Tester& t, const TShadowLayerJob& job, const std::vecto
             uint8_t* out = job.out + size_t(y) * size_t(w);
             const bool gridY = y == y0 || y == y1;
             const std::vector<uint8_t>& g = y == y0 ? top : bottom;
-            const Tester::Row r = anyDisagree ? t.row(y) : Tester::Row{};
+            const typename Tester::Row r = anyDisagree ? t.row(y) : typename Tester::Row{};
             size_t i = 0;
             while (i < blocks) {
                 if (agree[i]) {
@@ -193,21 +215,45 @@ size_t layerBlocks(const Tester& t, const TShadowLayerJob& job, const std::vecto
     return tested;
 }
 
+// Rows [y0, y1)'s spans of values that are not 0.
+void findRowSpans(const TShadowLayerJob& job, int y0, int y1) {
+    const int w = job.width;
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* row = job.out + size_t(y) * size_t(w);
+        int first = 0;
+        uint64_t eight;
+        while (first + 8 <= w && (std::memcpy(&eight, row + first, 8), eight == 0)) first += 8;
+        while (first < w && row[first] == 0) ++first;
+        int end = w;
+        if (first == w) {
+            end = w;
+        } else {
+            while (end - 8 >= first && (std::memcpy(&eight, row + end - 8, 8), eight == 0)) end -= 8;
+            while (row[end - 1] == 0) --end;
+        }
+        job.rowSpans[2 * size_t(y)] = first;
+        job.rowSpans[2 * size_t(y) + 1] = end;
+    }
+}
+
 // Layers are shared out so that each thread has at least this many pixels
-// of the layer: a thread costs tens of microseconds to start and join.
+// of the layer: waking a thread and handing it work costs microseconds.
 constexpr int64_t kPixelsPerThread = int64_t(1) << 16;
 constexpr int kMaxThreads = 8;
 
-}  // namespace
-
-int shadowValueAt(const TShadowLayerJob& job, int x, int y) {
-    const Tester t(job);
-    return t.value(t.row(y), x);
+// Calls f with the tester for the job's kinds of depth pictures.
+template <class F>
+auto withTester(const TShadowLayerJob& job, F&& f) {
+    if (job.viewer.bits) {
+        if (job.caster.bits) return f(Tester<BitDepths, BitDepths>(job));
+        return f(Tester<BitDepths, FloatDepths>(job));
+    }
+    if (job.caster.bits) return f(Tester<FloatDepths, BitDepths>(job));
+    return f(Tester<FloatDepths, FloatDepths>(job));
 }
 
-size_t computeShadowLayer(const TShadowLayerJob& job) {
-    if (job.width <= 0 || job.height <= 0 || !job.out) return 0;
-    const Tester t(job);
+template <class Tester>
+size_t computeLayer(const Tester& t, const TShadowLayerJob& job) {
     const int64_t pixels = int64_t(job.width) * job.height;
     int threads = job.threads;
     if (threads <= 0) {
@@ -227,35 +273,37 @@ size_t computeShadowLayer(const TShadowLayerJob& job) {
         gy = gridLines(job.height);
         units = gy.size() > 1 ? gy.size() - 1 : 1;
     }
-    threads = static_cast<int>(std::min<size_t>(size_t(threads), units));
-    auto band = [&](int b) -> size_t {
-        const size_t u0 = units * size_t(b) / size_t(threads), u1 = units * size_t(b + 1) / size_t(threads);
-        if (u0 >= u1) return 0;
-        if (job.settings.optimise16in1) return layerBlocks(t, job, gx, gy, u0, u1);
-        return layerRowsPerPixel(t, job, static_cast<int>(u0), static_cast<int>(u1));
-    };
-
-    // Every band but the last goes to a worker; this thread takes the last
-    // one and those whose worker could not be started. All are joined
-    // before returning.
-    std::array<std::thread, kMaxThreads - 1> workers;
-    std::array<size_t, kMaxThreads> counts{};
-    int started = 0;
-    for (; started < threads - 1; ++started) {
-        const int b = started;
-        try {
-            workers[size_t(b)] = std::thread([&, b] { counts[size_t(b)] = band(b); });
-        } catch (...) {
-            break;
+    // Parts of a few bands each, taken in turn by the threads there are:
+    // small enough that a thread that starts late leaves little to wait for.
+    const size_t perPart = job.settings.optimise16in1 ? 8 : 16;
+    const size_t parts = (units + perPart - 1) / perPart;
+    std::vector<size_t> counts(parts);
+    shareWork(static_cast<int>(parts), threads, [&](int part) {
+        const size_t u0 = size_t(part) * perPart, u1 = std::min(units, u0 + perPart);
+        if (!job.settings.optimise16in1) {
+            counts[size_t(part)] = layerRowsPerPixel(t, job, static_cast<int>(u0), static_cast<int>(u1));
+            if (job.rowSpans) findRowSpans(job, static_cast<int>(u0), static_cast<int>(u1));
+            return;
         }
-    }
+        counts[size_t(part)] = layerBlocks(t, job, gx, gy, u0, u1);
+        // A part's rows: from its top grid line to the next part's, the last
+        // part's through the bottom row.
+        if (job.rowSpans) findRowSpans(job, gy[u0], u1 >= units ? job.height : gy[u1]);
+    });
     size_t tested = 0;
-    for (int b = started; b < threads; ++b) tested += band(b);
-    for (int b = 0; b < started; ++b) {
-        workers[size_t(b)].join();
-        tested += counts[size_t(b)];
-    }
+    for (size_t c : counts) tested += c;
     return tested;
+}
+
+}  // namespace
+
+int shadowValueAt(const TShadowLayerJob& job, int x, int y) {
+    return withTester(job, [&](const auto& t) { return t.value(t.row(y), x); });
+}
+
+size_t computeShadowLayer(const TShadowLayerJob& job) {
+    if (job.width <= 0 || job.height <= 0 || !job.out) return 0;
+    return withTester(job, [&](const auto& t) { return computeLayer(t, job); });
 }
 
 }  // namespace tv

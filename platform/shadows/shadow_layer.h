@@ -13,10 +13,13 @@
 
 namespace tv {
 
-// A depth picture as read from OpenGL: bottom-up rows, 0 (near) .. 1 (far).
+// A depth picture as read from OpenGL: bottom-up rows, 0 (near) .. 1 (far),
+// as floats or, when `bits` is set instead, as the 32-bit fixed-point values
+// the depth readers keep (each converted with depthBitsToFloat when used).
 struct TDepthPicture {
     const float* depth = nullptr;
     int width = 0, height = 0;
+    const uint32_t* bits = nullptr;
 };
 
 struct TShadowLayerSettings {
@@ -39,6 +42,10 @@ struct TShadowLayerJob {
     // top-left corner; `out` holds width * height bytes.
     int width = 0, height = 0;
     uint8_t* out = nullptr;
+    // When set, 2 x height ints: for each layer row, the first column that is
+    // not 0 and one past the last (width and width for a row of zeros),
+    // found by the thread that made the row while it is at hand.
+    int* rowSpans = nullptr;
     // Threads the work may spread over (this one included); 0: as many as
     // the process may use, for layers large enough to be worth it.
     int threads = 0;

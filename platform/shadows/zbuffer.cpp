@@ -27,12 +27,17 @@ bool TGLzBuffer::ReadFromBuffer(TGLSceneBuffer& buffer) {
 }
 
 bool TGLzBuffer::ReadCurrentFrame(const TGLRenderContextInfo& rci) {
-    depth_.assign(size_t(width_) * size_t(height_), 1.0f);
+    // The read sets the frame's rectangle; only what lies outside it is far.
+    depth_.resize(size_t(width_) * size_t(height_));
     hasData_ = false;
-    if (!rci.target || !rci.target->valid()) return false;
+    if (!rci.target || !rci.target->valid()) {
+        fillDepthOutside(width_, height_, 0, 0, depth_.data());
+        return false;
+    }
     rci.target->bindDepthForReading();
-    readDepthRect(std::min(width_, rci.target->width()), std::min(height_, rci.target->height()), width_,
-                  depth_.data());
+    const int w = std::min(width_, rci.target->width()), h = std::min(height_, rci.target->height());
+    fillDepthOutside(width_, height_, w, h, depth_.data());
+    readDepthRect(w, h, width_, depth_.data());
     viewProjection_ = rci.modelViewMatrix * rci.projectionMatrix;
     hasData_ = true;
     return true;

@@ -2,6 +2,7 @@
 // A depth reader: a copy of one viewer's depth buffer with the matrices it
 // was drawn with. It takes its viewer's size and camera when it is made and
 // keeps them; a read takes what the frame holds of that rectangle.
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -26,8 +27,10 @@ public:
     // Null once the camera it was made with is freed.
     TGLCamera* Camera() const { return camera_.get(); }
 
-    // Bottom-up rows of Width values.
-    const std::vector<float>& Depths() const { return depth_; }
+    // Bottom-up rows of Width values, as 32-bit fixed point (2^32 - 1 is
+    // far; depthBitsToFloat gives the float a depth read would): the shadow
+    // test converts only the values it looks at.
+    const std::vector<uint32_t>& Depths() const { return depth_; }
     // World -> clip for the frame last read.
     const TMatrix& ViewProjection() const { return viewProjection_; }
     bool HasData() const { return hasData_; }
@@ -44,7 +47,7 @@ protected:
 private:
     int width_, height_;
     Observed<TGLCamera> camera_;
-    std::vector<float> depth_;
+    std::vector<uint32_t> depth_;
     TMatrix viewProjection_ = TMatrix::identity();
     bool hasData_ = false;
 };

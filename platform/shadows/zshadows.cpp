@@ -1,14 +1,20 @@
 #include "platform/shadows/zshadows.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "platform/core/error.h"
 #include "platform/os/gl_context.h"
+#include "platform/render/depth_bits.h"
 #include "platform/render/gl.h"
 #include "platform/render/projection.h"
 #include "platform/render/render_context.h"
 #include "platform/render/render_stats.h"
+#include "platform/render/render_target.h"
 #include "platform/shadows/shadow_layer.h"
 
 namespace tv {
@@ -80,6 +86,9 @@ void TGLZShadows::CastShadow() {
         throw;
     }
     casterReader_->ReadFromBuffer(caster->Buffer());
+    const std::vector<uint32_t>& bits = casterReader_->Depths();
+    casterDepths_.resize(bits.size());
+    for (size_t i = 0; i < bits.size(); ++i) casterDepths_[i] = depthBitsToFloat(bits[i]);
 }
 
 void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
@@ -96,8 +105,8 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     if (width_ <= 0 || height_ <= 0) return;
 
     TShadowLayerJob job;
-    job.viewer = {viewerReader_->Depths().data(), viewerReader_->Width(), viewerReader_->Height()};
-    job.caster = {casterReader_->Depths().data(), casterReader_->Width(), casterReader_->Height()};
+    job.viewer = {nullptr, viewerReader_->Width(), viewerReader_->Height(), viewerReader_->Depths().data()};
+    job.caster = {casterDepths_.data(), casterReader_->Width(), casterReader_->Height()};
     TMatrix inverseViewer;
     if (!invertMatrix(viewerReader_->ViewProjection(), inverseViewer)) return;
     job.viewerToCaster = inverseViewer * casterReader_->ViewProjection();
@@ -114,8 +123,143 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     job.width = width_;
     job.height = height_;
     job.out = layer_.data();
+    rowSpans_.resize(2 * size_t(height_));
+    job.rowSpans = rowSpans_.data();
     tested_ = computeShadowLayer(job);
-    drawLayer(rci);
+    if (!blendLayerIntoFrame(rci)) drawLayer(rci);
+}
+
+namespace {
+// a x b / 255, rounded: how an 8-bit blend scales a channel.
+inline int scale255(int a, int b) {
+    const int t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Drawing after the depth read makes a software rasteriser run a second
+// pass over the frame, which costs more than the layer's own work; copying
+// the shadowed rectangle out and back costs a fraction of that. A GPU draws
+// the rectangle far cheaper than it copies pixels back and forth.
+bool rasterizesInSoftware() {
+    static const bool software = [] {
+        const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const std::string name = r ? r : "";
+        for (const char* sw : {"llvmpipe", "softpipe", "swrast"})
+            if (name.find(sw) != std::string::npos) return true;
+        return false;
+    }();
+    return software;
+}
+}  // namespace
+
+// The layer blended into the frame as the rectangle's drawing would: each
+// channel c := colour x v + c x (1 - v), alpha := v x v + alpha x (1 - v),
+// for the layer value v. Only for single-sampled frames (a multisampled
+// frame is resolved over it) and whole-pixel shifts.
+bool TGLZShadows::blendLayerIntoFrame(const TGLRenderContextInfo& rci) {
+    const TRenderTarget* target = rci.target;
+    if (!ProcessorBlend || processorBlendFailed_ || !target || !target->valid() || target->samples() != 0 ||
+        !gl::has(gl::Group::FramebufferBlit) || !rasterizesInSoftware())
+        return false;
+    const float px = Position().x, py = Position().y;
+    if (!(std::fabs(px) < 65536.0f && std::fabs(py) < 65536.0f) || px != std::floor(px) || py != std::floor(py))
+        return false;
+    const int sx = static_cast<int>(px), sy = static_cast<int>(py);
+    const int fw = std::min(rci.viewportWidth, target->width()), fh = std::min(rci.viewportHeight, target->height());
+    // The layer's shadowed rows and columns, within the frame.
+    int x0 = std::max(0, -sx), x1 = std::min(width_, fw - sx);
+    int y0 = std::max(0, -sy), y1 = std::min(height_, fh - sy);
+    int lo = x1, hi = x0 - 1, top = y1, bottom = y0 - 1;
+    auto span = [&](int y) {
+        return std::pair{std::max(x0, rowSpans_[2 * size_t(y)]), std::min(x1, rowSpans_[2 * size_t(y) + 1])};
+    };
+    for (int y = y0; y < y1; ++y) {
+        const auto [first, end] = span(y);
+        if (first >= end) continue;
+        lo = std::min(lo, first);
+        hi = std::max(hi, end - 1);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (hi < lo) return true;  // nothing in shadow: the frame stays as it is
+    const int w = hi + 1 - lo, h = bottom + 1 - top;
+    // Frame rows run bottom-up.
+    const int fx = sx + lo, fy = fh - (sy + bottom) - 1;
+
+    glPushAttrib(GL_TEXTURE_BIT | GL_PIXEL_MODE_BIT);
+    target->bindForReading();
+    pixels_.resize(size_t(w) * size_t(h));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadPixels(fx, fy, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+    // A colour channel as the blend takes it: scaled in single precision and
+    // rounded to the nearest, ties to even.
+    auto unorm = [](float c) { return !(c > 0.0f) ? 0 : c >= 1.0f ? 255 : static_cast<int>(std::nearbyint(c * 255.0f)); };
+    const int cr = unorm(Color.x), cg = unorm(Color.y), cb = unorm(Color.z);
+    // Per layer value, the colour's share of each byte of a pixel.
+    uint32_t colourShare[256];
+    for (int a = 0; a < 256; ++a)
+        colourShare[a] = uint32_t(scale255(cr, a)) | uint32_t(scale255(cg, a)) << 8 | uint32_t(scale255(cb, a)) << 16 |
+                         uint32_t(scale255(a, a)) << 24;
+    static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
+    for (int j = 0; j < h; ++j) {
+        const uint8_t* v = layer_.data() + size_t(bottom - j) * size_t(width_) + size_t(lo);
+        uint32_t* p = pixels_.data() + size_t(j) * size_t(w);
+        const auto [first, end] = span(bottom - j);
+        for (int i = first - lo, iEnd = end - lo; i < iEnd; ++i) {
+            // Unshadowed stretches eight values at a time.
+            uint64_t eight;
+            while (i + 8 <= iEnd && (std::memcpy(&eight, v + i, 8), eight == 0)) i += 8;
+            if (i >= iEnd) break;
+            const uint32_t a = v[i];
+            if (a == 0) continue;
+            // The frame's share of two bytes at a time, each x (255 - a) / 255
+            // rounded as scale255 does: no lane overflows its 16 bits.
+            const uint32_t k = 255 - a, d = p[i];
+            uint32_t even = (d & 0x00FF00FFu) * k + 0x00800080u;
+            even = ((even + ((even >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+            uint32_t odd = ((d >> 8) & 0x00FF00FFu) * k + 0x00800080u;
+            odd = (odd + ((odd >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+            p[i] = colourShare[a] + even + odd;
+        }
+    }
+    if (gl::has(gl::Group::Multitexture)) gl::ActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, blended_.create());
+    if (blendedWidth_ != fw || blendedHeight_ != fh) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fw, fh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        blendedWidth_ = fw;
+        blendedHeight_ = fh;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    // Framebuffers belong to one context: a frame in another gets its own.
+    // Making one every frame costs more than the copy.
+    target->bindForDrawing();
+    void* context = os::currentEngineContext();
+    bool complete = true;
+    if (!blendedFbo_ || blendedContext_ != context || blendedFboTexture_ != blended_.name()) {
+        blendedFbo_.reset();
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, blendedFbo_.create());
+        gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, blended_.name(), 0);
+        complete = gl::CheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        blendedContext_ = context;
+        blendedFboTexture_ = blended_.name();
+    }
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, blendedFbo_.name());
+    if (complete) {
+        // Same size and format both sides: the driver copies, it does not draw.
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        gl::BlitFramebuffer(0, 0, w, h, fx, fy, fx + w, fy + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+        processorBlendFailed_ = true;  // drawn from now on, this frame too
+    }
+    target->bindForDrawing();
+    glPopAttrib();
+    return complete;
 }
 
 void TGLZShadows::drawLayer(const TGLRenderContextInfo& rci) {

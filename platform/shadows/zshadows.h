@@ -53,6 +53,10 @@ public:
     // op16in1 tests one pixel in sixteen where shadow and light come in
     // large areas.
     TOptimise Optimise = TOptimise::opNone;
+    // Under a software rasteriser the shadowed rectangle of a single-sampled
+    // frame is blended on the processor, with the arithmetic of an 8-bit
+    // blend, rather than drawn; false always draws it.
+    bool ProcessorBlend = true;
 
     // Renders the caster and reads its depths. Nothing without a caster;
     // fails for a caster without a camera. A failing render clears Caster
@@ -60,6 +64,9 @@ public:
     void CastShadow();
 
     const TGLzBuffer* CasterReader() const { return casterReader_.get(); }
+    // The caster's depths as floats, converted once a cast: every frame's
+    // shadow test looks them up all over the picture.
+    const std::vector<float>& CasterDepths() const { return casterDepths_; }
     const TGLzBuffer* ViewerReader() const { return viewerReader_.get(); }
     // The last layer drawn (top-down rows of Width values) and how many of
     // its pixels were tested one by one.
@@ -74,6 +81,7 @@ protected:
 private:
     static int textureSide(int v);
     void drawLayer(const TGLRenderContextInfo& rci);
+    bool blendLayerIntoFrame(const TGLRenderContextInfo& rci);
 
     Observed<TGLSceneViewer> viewer_;
     Observed<TGLMemoryViewer> caster_;
@@ -81,10 +89,21 @@ private:
     int texWidth_ = 64, texHeight_ = 64;
     float tolerance_ = 0.015f;
     std::unique_ptr<TGLzBuffer> casterReader_, viewerReader_;
+    std::vector<float> casterDepths_;
     std::vector<uint8_t> layer_;
     size_t tested_ = 0;
     gl::Texture texture_;
     int allocatedWidth_ = 0, allocatedHeight_ = 0;
+    // The frame's shadowed pixels, blended on the processor, and what
+    // copies them back into the frame.
+    std::vector<uint32_t> pixels_;
+    std::vector<int> rowSpans_;  // per layer row: first and one past the last value not 0
+    gl::Texture blended_;
+    gl::Framebuffer blendedFbo_;
+    void* blendedContext_ = nullptr;  // the context blendedFbo_ belongs to
+    GLuint blendedFboTexture_ = 0;
+    int blendedWidth_ = 0, blendedHeight_ = 0;
+    bool processorBlendFailed_ = false;
 };
 
 }  // namespace tv

@@ -241,6 +241,9 @@ TEST_F(FrameStats, EveryKindOfDrawingCountsWhatItSends) {
              ASSERT_EQ(ZShadowsSetSkyShadow(shadows, 1), 1.0);  // an empty view: every row in shadow
              ASSERT_EQ(ZShadowsSetColor(shadows, 0, 1), 1.0);
              ASSERT_EQ(ZShadowsCast(shadows), 1.0) << lastError();
+             // Multisampled, so that the layer is drawn: a software rasteriser's
+             // single-sampled frame has it blended on the processor, no draw.
+             ASSERT_EQ(ViewerSetAntiAliasing(viewer, 4), 1.0);
          },
          [](int) { return Counts{2 * ((H + 7) / 8), 1, 1, 0}; }},
         {"lightning: the core line, then eight glow triangles a point",

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/render/depth_bits.h"
 #include "platform/render/render_context.h"
+#include "platform/render/render_target.h"
 #include "platform/shadows/shadow_layer.h"
 #include "platform/shadows/zshadows.h"
 
@@ -239,6 +241,98 @@ TEST(ShadowLayer, DegenerateSizes) {
     }
     TShadowLayerJob none;
     EXPECT_EQ(computeShadowLayer(none), 0u);
+}
+
+// The depth readers keep fixed-point depths; a layer computed from them is
+// the layer of the floats they stand for, whichever picture holds which.
+TEST(ShadowLayer, FixedPointDepthsGiveTheLayerOfTheirFloats) {
+    const int w = 101, h = 75;
+    Views v = shadowedScene(w, h);
+    // Depths that vary, so that the conversion decides tests near the edge.
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x) {
+            v.viewerAt(x, row) = std::min(v.viewerAt(x, row), 0.45f + 0.001f * float((x * 7 + row * 3) % 97));
+            v.casterAt(x, row) = std::min(v.casterAt(x, row), 0.44f + 0.0011f * float((x * 5 + row * 11) % 89));
+        }
+    auto bitsOf = [](std::vector<float>& depths) {
+        std::vector<uint32_t> bits(depths.size());
+        for (size_t i = 0; i < depths.size(); ++i) {
+            bits[i] = static_cast<uint32_t>(std::llround(double(depths[i]) * 4294967295.0));
+            depths[i] = depthBitsToFloat(bits[i]);
+        }
+        return bits;
+    };
+    const std::vector<uint32_t> viewerBits = bitsOf(v.viewer), casterBits = bitsOf(v.caster);
+    for (bool sixteen : {false, true})
+        for (bool soft : {false, true}) {
+            TShadowLayerSettings s = plain(210);
+            s.optimise16in1 = sixteen;
+            s.soft = soft;
+            s.depthFade = true;
+            std::vector<uint8_t> floats;
+            computeShadowLayer(v.job(floats, s));
+            for (int kinds = 1; kinds < 4; ++kinds) {
+                std::vector<uint8_t> out;
+                TShadowLayerJob j = v.job(out, s);
+                if (kinds & 1) j.viewer = {nullptr, w, h, viewerBits.data()};
+                if (kinds & 2) j.caster = {nullptr, w, h, casterBits.data()};
+                computeShadowLayer(j);
+                EXPECT_EQ(out, floats) << sixteen << soft << kinds;
+                EXPECT_EQ(shadowValueAt(j, 40, 30), floats[size_t(30) * w + 40]);
+            }
+        }
+}
+
+TEST(ShadowLayer, RowSpansBoundEveryRowsShadow) {
+    struct Case {
+        int w, h;
+        float casterDepth;  // for small views: 0 shadows them all, 1 none
+    } cases[] = {{101, 75, -1}, {640, 130, -1}, {9, 1, 0}, {1, 9, 0}, {5, 5, 1}};
+    for (const auto [w, h, casterDepth] : cases) {
+        Views v = casterDepth < 0 ? shadowedScene(w, h) : Views(w, h, 0.5f, casterDepth);
+        for (bool sixteen : {false, true})
+            for (int threads : {1, 5}) {
+                TShadowLayerSettings s = plain(140);
+                s.optimise16in1 = sixteen;
+                std::vector<uint8_t> out;
+                std::vector<int> spans(2 * size_t(h), -7);
+                TShadowLayerJob j = v.job(out, s);
+                j.threads = threads;
+                j.rowSpans = spans.data();
+                computeShadowLayer(j);
+                size_t shadowedRows = 0;
+                for (int y = 0; y < h; ++y) {
+                    int first = w, end = w;
+                    for (int x = 0; x < w; ++x) {
+                        if (out[size_t(y) * w + x] == 0) continue;
+                        if (first == w) first = x;
+                        end = x + 1;
+                    }
+                    shadowedRows += first < w;
+                    EXPECT_EQ(spans[2 * size_t(y)], first) << w << "x" << h << " row " << y << sixteen << threads;
+                    EXPECT_EQ(spans[2 * size_t(y) + 1], end) << w << "x" << h << " row " << y << sixteen << threads;
+                }
+                if (h > 60) {
+                    EXPECT_GT(shadowedRows, 0u);
+                }
+            }
+    }
+}
+
+TEST(DepthRead, OnlyWhatLiesOutsideTheReadCornerBecomesFar) {
+    struct Case {
+        int readWidth, readHeight;
+    } cases[] = {{5, 4}, {3, 2}, {0, 0}, {5, 0}, {0, 4}, {9, 9}};
+    for (const Case& c : cases) {
+        std::vector<uint32_t> d(5 * 4, 7);
+        fillDepthOutside(5, 4, c.readWidth, c.readHeight, d.data());
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(d[size_t(y) * 5 + x], x < c.readWidth && y < c.readHeight ? 7u : UINT32_MAX)
+                    << c.readWidth << "x" << c.readHeight << " at " << x << "," << y;
+    }
+    EXPECT_EQ(depthBitsToFloat(UINT32_MAX), 1.0f);
+    EXPECT_EQ(depthBitsToFloat(0), 0.0f);
 }
 
 TEST(ZShadowsObject, DefaultsAndLayerTextureSides) {

@@ -1,0 +1,19 @@
+#pragma once
+// Work split into parts that several threads take in turn: the calling
+// thread and up to threads - 1 resident helpers claim parts one at a time
+// until none is left, and the call returns when every part is done.
+//
+// Helpers are started once and then sleep between calls, so a call costs a
+// wake-up, not a thread start. The calling thread never waits for a helper
+// that has not yet taken a part: on a busy machine a helper woken late finds
+// the work already done, and the call takes no longer than doing it alone.
+#include <functional>
+
+namespace tv {
+
+// Runs work(part) once for every part in 0 .. parts - 1. `work` must not
+// throw. A call made while another is sharing (from a part, or from another
+// thread) runs all its parts on its own thread.
+void shareWork(int parts, int threads, const std::function<void(int part)>& work);
+
+}  // namespace tv
