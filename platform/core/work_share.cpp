@@ -58,8 +58,12 @@ Pool& pool() {
 
 }  // namespace
 
-void shareWork(int parts, int threads, const std::function<void(int part)>& work) {
-    if (parts <= 0) return;
+void shareWork(int parts, int threads, const std::function<void(int part)>& work,
+               const std::function<void()>* first) {
+    if (parts <= 0) {
+        if (first) (*first)();
+        return;
+    }
     Job job;
     job.work = &work;
     job.parts = parts;
@@ -86,6 +90,7 @@ void shareWork(int parts, int threads, const std::function<void(int part)>& work
         }
     }
     if (shared) shared->wake.notify_all();
+    if (first) (*first)();
     takeParts(job);
     if (!shared) return;
     std::unique_lock<std::mutex> held(shared->lock);

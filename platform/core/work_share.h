@@ -14,6 +14,12 @@ namespace tv {
 // Runs work(part) once for every part in 0 .. parts - 1. `work` must not
 // throw. A call made while another is sharing (from a part, or from another
 // thread) runs all its parts on its own thread.
-void shareWork(int parts, int threads, const std::function<void(int part)>& work);
+//
+// `first`, when given, runs once on the calling thread after the helpers are
+// woken and before it takes parts: work only that thread can do (such as
+// talking to a graphics driver) overlaps with the parts the helpers take.
+// It must not throw either.
+void shareWork(int parts, int threads, const std::function<void(int part)>& work,
+               const std::function<void()>* first = nullptr);
 
 }  // namespace tv

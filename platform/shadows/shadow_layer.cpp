@@ -283,13 +283,16 @@ size_t computeLayer(const Tester& t, const TShadowLayerJob& job) {
         if (!job.settings.optimise16in1) {
             counts[size_t(part)] = layerRowsPerPixel(t, job, static_cast<int>(u0), static_cast<int>(u1));
             if (job.rowSpans) findRowSpans(job, static_cast<int>(u0), static_cast<int>(u1));
+            if (job.rowsMade) job.rowsMade(static_cast<int>(u0), static_cast<int>(u1));
             return;
         }
         counts[size_t(part)] = layerBlocks(t, job, gx, gy, u0, u1);
         // A part's rows: from its top grid line to the next part's, the last
         // part's through the bottom row.
-        if (job.rowSpans) findRowSpans(job, gy[u0], u1 >= units ? job.height : gy[u1]);
-    });
+        const int y0 = gy[u0], y1 = u1 >= units ? job.height : gy[u1];
+        if (job.rowSpans) findRowSpans(job, y0, y1);
+        if (job.rowsMade) job.rowsMade(y0, y1);
+    }, job.whileMaking ? &job.whileMaking : nullptr);
     size_t tested = 0;
     for (size_t c : counts) tested += c;
     return tested;
@@ -302,7 +305,10 @@ int shadowValueAt(const TShadowLayerJob& job, int x, int y) {
 }
 
 size_t computeShadowLayer(const TShadowLayerJob& job) {
-    if (job.width <= 0 || job.height <= 0 || !job.out) return 0;
+    if (job.width <= 0 || job.height <= 0 || !job.out) {
+        if (job.whileMaking) job.whileMaking();
+        return 0;
+    }
     return withTester(job, [&](const auto& t) { return computeLayer(t, job); });
 }
 

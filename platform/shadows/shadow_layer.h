@@ -8,6 +8,7 @@
 // when it lies farther from the caster than what the caster saw there.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/core/vector_math.h"
 
@@ -46,6 +47,14 @@ struct TShadowLayerJob {
     // not 0 and one past the last (width and width for a row of zeros),
     // found by the thread that made the row while it is at hand.
     int* rowSpans = nullptr;
+    // When set, called by the thread that made rows [y0, y1) and their spans
+    // as soon as they are made, while they are in its cache; calls for
+    // different rows may run at once.
+    std::function<void(int y0, int y1)> rowsMade;
+    // When set, run once on the calling thread while the other threads
+    // start on the layer's rows: work only that thread can do overlaps with
+    // theirs.
+    std::function<void()> whileMaking;
     // Threads the work may spread over (this one included); 0: as many as
     // the process may use, for layers large enough to be worth it.
     int threads = 0;

@@ -1,8 +1,9 @@
 #include "platform/shadows/zshadows.h"
 
 #include <algorithm>
-#include <bit>
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "platform/render/render_context.h"
 #include "platform/render/render_stats.h"
 #include "platform/render/render_target.h"
+#include "platform/shadows/layer_blend.h"
 #include "platform/shadows/shadow_layer.h"
 
 namespace tv {
@@ -91,6 +93,46 @@ void TGLZShadows::CastShadow() {
     for (size_t i = 0; i < bits.size(); ++i) casterDepths_[i] = depthBitsToFloat(bits[i]);
 }
 
+namespace {
+// Rows of the layer made before the frame's pixels are in, handed to the
+// thread that brings them in; rows made after stay with their maker. A part
+// is known by its first row.
+class TRowHandoff {
+public:
+    explicit TRowHandoff(int rows) : state_(new std::atomic<uint8_t>[size_t(rows)]), end_(size_t(rows)), rows_(rows) {
+        for (int y = 0; y < rows; ++y) state_[size_t(y)].store(kNone, std::memory_order_relaxed);
+    }
+    // By the maker of rows [y0, y1): true when it is to blend them itself.
+    bool made(int y0, int y1) {
+        end_[size_t(y0)] = y1;
+        // Noted before looking at ready_, as ready() sets it before looking
+        // at the notes: one of the two sees the other, and the claim goes to
+        // one of them.
+        state_[size_t(y0)].store(kMade);
+        return ready_.load() && claim(y0);
+    }
+    // Once the pixels are in: blends the rows made so far that are not yet
+    // claimed; from now on their makers blend them.
+    template <class Blend>
+    void ready(const Blend& blend) {
+        ready_.store(true);
+        for (int y = 0; y < rows_; ++y)
+            if (state_[size_t(y)].load() == kMade && claim(y)) blend(y, end_[size_t(y)]);
+    }
+
+private:
+    enum : uint8_t { kNone, kMade, kBlended };
+    bool claim(int y0) {
+        uint8_t made = kMade;
+        return state_[size_t(y0)].compare_exchange_strong(made, kBlended);
+    }
+    std::unique_ptr<std::atomic<uint8_t>[]> state_;
+    std::vector<int> end_;
+    int rows_;
+    std::atomic<bool> ready_{false};
+};
+}  // namespace
+
 void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     TGLSceneViewer* viewer = viewer_.get();
     if (!viewer || !caster_ || !casterReader_ || !casterReader_->HasData()) return;
@@ -125,20 +167,43 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     job.out = layer_.data();
     rowSpans_.resize(2 * size_t(height_));
     job.rowSpans = rowSpans_.data();
+    if (!planProcessorBlend(rci)) {
+        tested_ = computeShadowLayer(job);
+        drawLayer(rci);
+        return;
+    }
+    // The frame's pixels under the layer are read while the other threads
+    // wake and make the first rows, and each row is blended by the thread
+    // that made it, while it is in its cache; rows made before the pixels
+    // are in are blended by the thread that read them.
+    const TLayerBlend blend(Color.x, Color.y, Color.z);
+    auto blendRows = [&](int y0, int y1) {
+        const TBlendRect& r = blendRect_;
+        for (int y = std::max(y0, r.y0); y < std::min(y1, r.y1); ++y) {
+            const int first = std::max(r.x0, rowSpans_[2 * size_t(y)]);
+            const int end = std::min(r.x1, rowSpans_[2 * size_t(y) + 1]);
+            if (first >= end) continue;
+            // The copy's rows run bottom-up from the rectangle's last row.
+            blend.row(layer_.data() + size_t(y) * size_t(width_) + size_t(r.x0),
+                      pixels_.data() + size_t(r.y1 - 1 - y) * size_t(r.width()), first - r.x0, end - r.x0);
+        }
+    };
+    TRowHandoff handoff(height_);
+    job.rowsMade = [&](int y0, int y1) {
+        if (handoff.made(y0, y1)) blendRows(y0, y1);
+    };
+    job.whileMaking = [&] {
+        readFrameUnderLayer(rci);
+        handoff.ready(blendRows);
+    };
     tested_ = computeShadowLayer(job);
-    if (!blendLayerIntoFrame(rci)) drawLayer(rci);
+    if (!copyBlendedIntoFrame(rci)) drawLayer(rci);
 }
 
 namespace {
-// a x b / 255, rounded: how an 8-bit blend scales a channel.
-inline int scale255(int a, int b) {
-    const int t = a * b + 128;
-    return (t + (t >> 8)) >> 8;
-}
-
 // Drawing after the depth read makes a software rasteriser run a second
 // pass over the frame, which costs more than the layer's own work; copying
-// the shadowed rectangle out and back costs a fraction of that. A GPU draws
+// the frame's pixels out and back costs a fraction of that. A GPU draws
 // the rectangle far cheaper than it copies pixels back and forth.
 bool rasterizesInSoftware() {
     static const bool software = [] {
@@ -152,11 +217,9 @@ bool rasterizesInSoftware() {
 }
 }  // namespace
 
-// The layer blended into the frame as the rectangle's drawing would: each
-// channel c := colour x v + c x (1 - v), alpha := v x v + alpha x (1 - v),
-// for the layer value v. Only for single-sampled frames (a multisampled
-// frame is resolved over it) and whole-pixel shifts.
-bool TGLZShadows::blendLayerIntoFrame(const TGLRenderContextInfo& rci) {
+// Only for single-sampled frames (a multisampled frame is resolved over the
+// blend) and whole-pixel shifts.
+bool TGLZShadows::planProcessorBlend(const TGLRenderContextInfo& rci) {
     const TRenderTarget* target = rci.target;
     if (!ProcessorBlend || processorBlendFailed_ || !target || !target->valid() || target->samples() != 0 ||
         !gl::has(gl::Group::FramebufferBlit) || !rasterizesInSoftware())
@@ -166,15 +229,48 @@ bool TGLZShadows::blendLayerIntoFrame(const TGLRenderContextInfo& rci) {
         return false;
     const int sx = static_cast<int>(px), sy = static_cast<int>(py);
     const int fw = std::min(rci.viewportWidth, target->width()), fh = std::min(rci.viewportHeight, target->height());
-    // The layer's shadowed rows and columns, within the frame.
-    int x0 = std::max(0, -sx), x1 = std::min(width_, fw - sx);
-    int y0 = std::max(0, -sy), y1 = std::min(height_, fh - sy);
-    int lo = x1, hi = x0 - 1, top = y1, bottom = y0 - 1;
-    auto span = [&](int y) {
-        return std::pair{std::max(x0, rowSpans_[2 * size_t(y)]), std::min(x1, rowSpans_[2 * size_t(y) + 1])};
-    };
-    for (int y = y0; y < y1; ++y) {
-        const auto [first, end] = span(y);
+    // The layer's columns and rows within the frame.
+    TBlendRect& r = blendRect_;
+    r.sx = sx;
+    r.sy = sy;
+    r.frameWidth = fw;
+    r.frameHeight = fh;
+    r.x0 = std::max(0, -sx);
+    r.x1 = std::min(width_, fw - sx);
+    r.y0 = std::max(0, -sy);
+    r.y1 = std::min(height_, fh - sy);
+    if (r.x1 <= r.x0 || r.y1 <= r.y0) {
+        // The layer lies outside the frame, which stays as it is.
+        r.x1 = r.x0;
+        r.y1 = r.y0;
+    }
+    // Made here: the read runs while other threads work, and must not fail.
+    pixels_.resize(size_t(r.width()) * size_t(r.height()));
+    return true;
+}
+
+void TGLZShadows::readFrameUnderLayer(const TGLRenderContextInfo& rci) {
+    const TBlendRect& r = blendRect_;
+    if (r.width() <= 0 || r.height() <= 0) return;
+    const TRenderTarget* target = rci.target;
+    target->bindForReading();
+    glPushAttrib(GL_PIXEL_MODE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    // Frame rows run bottom-up: the layer's last row is the lowest.
+    glReadPixels(r.sx + r.x0, r.frameHeight - (r.sy + r.y1), r.width(), r.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels_.data());
+    glPopAttrib();
+    target->bindForDrawing();
+}
+
+// The shadowed rectangle of the blended copy, back into the frame.
+bool TGLZShadows::copyBlendedIntoFrame(const TGLRenderContextInfo& rci) {
+    const TRenderTarget* target = rci.target;
+    const TBlendRect& r = blendRect_;
+    int lo = r.x1, hi = r.x0 - 1, top = r.y1, bottom = r.y0 - 1;
+    for (int y = r.y0; y < r.y1; ++y) {
+        const int first = std::max(r.x0, rowSpans_[2 * size_t(y)]), end = std::min(r.x1, rowSpans_[2 * size_t(y) + 1]);
         if (first >= end) continue;
         lo = std::min(lo, first);
         hi = std::max(hi, end - 1);
@@ -183,46 +279,10 @@ bool TGLZShadows::blendLayerIntoFrame(const TGLRenderContextInfo& rci) {
     }
     if (hi < lo) return true;  // nothing in shadow: the frame stays as it is
     const int w = hi + 1 - lo, h = bottom + 1 - top;
-    // Frame rows run bottom-up.
-    const int fx = sx + lo, fy = fh - (sy + bottom) - 1;
+    const int fw = r.frameWidth, fh = r.frameHeight;
+    const int fx = r.sx + lo, fy = fh - (r.sy + bottom) - 1;
 
     glPushAttrib(GL_TEXTURE_BIT | GL_PIXEL_MODE_BIT);
-    target->bindForReading();
-    pixels_.resize(size_t(w) * size_t(h));
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glReadPixels(fx, fy, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
-    // A colour channel as the blend takes it: scaled in single precision and
-    // rounded to the nearest, ties to even.
-    auto unorm = [](float c) { return !(c > 0.0f) ? 0 : c >= 1.0f ? 255 : static_cast<int>(std::nearbyint(c * 255.0f)); };
-    const int cr = unorm(Color.x), cg = unorm(Color.y), cb = unorm(Color.z);
-    // Per layer value, the colour's share of each byte of a pixel.
-    uint32_t colourShare[256];
-    for (int a = 0; a < 256; ++a)
-        colourShare[a] = uint32_t(scale255(cr, a)) | uint32_t(scale255(cg, a)) << 8 | uint32_t(scale255(cb, a)) << 16 |
-                         uint32_t(scale255(a, a)) << 24;
-    static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
-    for (int j = 0; j < h; ++j) {
-        const uint8_t* v = layer_.data() + size_t(bottom - j) * size_t(width_) + size_t(lo);
-        uint32_t* p = pixels_.data() + size_t(j) * size_t(w);
-        const auto [first, end] = span(bottom - j);
-        for (int i = first - lo, iEnd = end - lo; i < iEnd; ++i) {
-            // Unshadowed stretches eight values at a time.
-            uint64_t eight;
-            while (i + 8 <= iEnd && (std::memcpy(&eight, v + i, 8), eight == 0)) i += 8;
-            if (i >= iEnd) break;
-            const uint32_t a = v[i];
-            if (a == 0) continue;
-            // The frame's share of two bytes at a time, each x (255 - a) / 255
-            // rounded as scale255 does: no lane overflows its 16 bits.
-            const uint32_t k = 255 - a, d = p[i];
-            uint32_t even = (d & 0x00FF00FFu) * k + 0x00800080u;
-            even = ((even + ((even >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-            uint32_t odd = ((d >> 8) & 0x00FF00FFu) * k + 0x00800080u;
-            odd = (odd + ((odd >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-            p[i] = colourShare[a] + even + odd;
-        }
-    }
     if (gl::has(gl::Group::Multitexture)) gl::ActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, blended_.create());
     if (blendedWidth_ != fw || blendedHeight_ != fh) {
@@ -233,8 +293,13 @@ bool TGLZShadows::blendLayerIntoFrame(const TGLRenderContextInfo& rci) {
         blendedHeight_ = fh;
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, r.width());
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, lo - r.x0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, r.y1 - 1 - bottom);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     // Framebuffers belong to one context: a frame in another gets its own.
     // Making one every frame costs more than the copy.

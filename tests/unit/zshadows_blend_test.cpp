@@ -1,5 +1,7 @@
 // The shadow layer blended into the frame on the processor gives the frame
-// that drawing it gives, pixel for pixel, whatever the layer's values.
+// that drawing it gives, pixel for pixel, whatever the layer's values: in a
+// small frame made on one thread and in one large enough for its rows to be
+// shared among threads, some of them made before the frame's pixels are in.
 #include <gtest/gtest.h>
 
 #include "platform/os/gl_context.h"
@@ -13,8 +15,7 @@
 namespace tv {
 namespace {
 
-TEST(ZShadowsBlend, OnTheProcessorAsDrawn) {
-    if (!gl::ensureContext()) GTEST_SKIP() << os::glUnavailableReason();
+void expectBlendAsDrawn(int W, int H) {
     TGLScene scene;
     auto* origin = new TGLCube(&scene);
     origin->Visible = false;
@@ -40,7 +41,6 @@ TEST(ZShadowsBlend, OnTheProcessorAsDrawn) {
     sun->SetPosition({8, 5, 3});
     sun->SetTargetObject(origin);
 
-    constexpr int W = 160, H = 120;
     TGLSceneViewer viewer(nullptr);
     viewer.SetWidth(W);
     viewer.SetHeight(H);
@@ -84,8 +84,15 @@ TEST(ZShadowsBlend, OnTheProcessorAsDrawn) {
         EXPECT_GT(shadowed, 200u) << c.x;
         size_t differing = 0;
         for (size_t i = 0; i < drawn.RGBA.size(); ++i) differing += drawn.RGBA[i] != blended.RGBA[i];
-        EXPECT_EQ(differing, 0u) << c.colour.x << " " << c.colour.w << " " << c.soft << c.fade;
+        EXPECT_EQ(differing, 0u) << W << " x " << H << ": " << c.colour.x << " " << c.colour.w << " " << c.soft
+                                 << c.fade;
     }
+}
+
+TEST(ZShadowsBlend, OnTheProcessorAsDrawn) {
+    if (!gl::ensureContext()) GTEST_SKIP() << os::glUnavailableReason();
+    expectBlendAsDrawn(160, 120);
+    expectBlendAsDrawn(640, 480);
 }
 
 }  // namespace
