@@ -104,12 +104,14 @@ void TRenderTarget::bindForReading() const {
     glReadBuffer(GL_COLOR_ATTACHMENT0);
 }
 
-void readDepthRect(int width, int height, int rowLength, uint32_t* out) {
-    if (width <= 0 || height <= 0) return;
+void readDepthRect(int width, int height, int rowLength, uint32_t* out) { readDepthRows(width, 0, height, rowLength, out); }
+
+void readDepthRows(int width, int y0, int y1, int rowLength, uint32_t* out) {
+    if (width <= 0 || y0 < 0 || y1 <= y0) return;
     static_assert(sizeof(GLuint) == sizeof(uint32_t));
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
-    glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, out);
+    glReadPixels(0, y0, width, y1 - y0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, out + size_t(y0) * size_t(rowLength));
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
 }
 

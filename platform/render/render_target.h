@@ -62,6 +62,9 @@ void readDepthRect(int width, int height, int rowLength, float* out);
 // unconverted: a reader that looks at a few of them converts only those,
 // with depthBitsToFloat, to exactly the floats the overload above gives.
 void readDepthRect(int width, int height, int rowLength, uint32_t* out);
+// Rows y0 .. y1 - 1 (from the bottom) of that corner only, into the same
+// places in `out`.
+void readDepthRows(int width, int y0, int y1, int rowLength, uint32_t* out);
 // Sets the values of a width x height picture (rows width apart) that lie
 // outside its lower-left readWidth x readHeight corner to far.
 void fillDepthOutside(int width, int height, int readWidth, int readHeight, uint32_t* out);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/core/error.h"
@@ -141,16 +142,28 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     if (!rci.camera || rci.camera != viewer->Camera() || rci.buffer != &viewer->Buffer()) return;
     if (!viewerReader_) viewerReader_ = std::make_unique<TGLzBuffer>(viewer->Width(), viewer->Height(), viewer->Camera());
     if (!viewerReader_->Camera() || !casterReader_->Camera()) return;
-    if (!viewerReader_->ReadCurrentFrame(rci)) return;
     if (width_ > rci.viewportWidth) SetWidth(rci.viewportWidth);
     if (height_ > rci.viewportHeight) SetHeight(rci.viewportHeight);
-    if (width_ <= 0 || height_ <= 0) return;
+    // Blended on the processor, the layer's threads start on the top two
+    // thirds' depths while the calling thread reads the rest: by the time
+    // they reach the last third, it is in. (Half and half has them waiting.)
+    const bool onProcessor = width_ > 0 && height_ > 0 && planProcessorBlend(rci);
+    const int topRows =
+        onProcessor ? std::min(viewerReader_->Height(), height_ * 2 / 3) : viewerReader_->Height();
+    if (!viewerReader_->ReadCurrentFrameTop(rci, topRows)) return;
+    if (width_ <= 0 || height_ <= 0) {
+        viewerReader_->ReadRestOfFrame();
+        return;
+    }
 
     TShadowLayerJob job;
     job.viewer = {nullptr, viewerReader_->Width(), viewerReader_->Height(), viewerReader_->Depths().data()};
     job.caster = {casterDepths_.data(), casterReader_->Width(), casterReader_->Height()};
     TMatrix inverseViewer;
-    if (!invertMatrix(viewerReader_->ViewProjection(), inverseViewer)) return;
+    if (!invertMatrix(viewerReader_->ViewProjection(), inverseViewer)) {
+        viewerReader_->ReadRestOfFrame();
+        return;
+    }
     job.viewerToCaster = inverseViewer * casterReader_->ViewProjection();
     // a: the colour's alpha in 0..255 (an alpha that is not a number casts none).
     const double alpha = Color.w >= 0 ? std::min(static_cast<double>(Color.w), 1.0) : 0.0;
@@ -167,7 +180,8 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     job.out = layer_.data();
     rowSpans_.resize(2 * size_t(height_));
     job.rowSpans = rowSpans_.data();
-    if (!planProcessorBlend(rci)) {
+    if (!onProcessor) {
+        viewerReader_->ReadRestOfFrame();
         tested_ = computeShadowLayer(job);
         drawLayer(rci);
         return;
@@ -192,7 +206,16 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     job.rowsMade = [&](int y0, int y1) {
         if (handoff.made(y0, y1)) blendRows(y0, y1);
     };
+    // Layer row y shows the reader's row height - 1 - y: the top read holds
+    // rows up to topRows - 1.
+    std::atomic<bool> allDepths{false};
+    job.beforeRows = [&](int, int y1) {
+        if (y1 < topRows) return;
+        while (!allDepths.load(std::memory_order_acquire)) std::this_thread::yield();
+    };
     job.whileMaking = [&] {
+        viewerReader_->ReadRestOfFrame();
+        allDepths.store(true, std::memory_order_release);
         readFrameUnderLayer(rci);
         handoff.ready(blendRows);
     };
