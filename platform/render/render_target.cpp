@@ -10,7 +10,8 @@ TRenderTarget::~TRenderTarget() = default;
 void TRenderTarget::abandon() {
     msFbo_.abandon();
     resolveFbo_.abandon();
-    // Renderbuffers are shared, so they outlive the context and still go.
+    // Renderbuffers and textures are shared, so they outlive the context and
+    // still go.
     release();
 }
 
@@ -29,11 +30,21 @@ void makeRenderbuffer(gl::Renderbuffer& rb, GLenum format, int w, int h, int sam
         gl::RenderbufferStorage(GL_RENDERBUFFER, format, w, h);
 }
 
+void attachDepth(const gl::Renderbuffer& depth) {
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth.name());
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth.name());
+}
+
 void makeFramebuffer(gl::Framebuffer& fb, const gl::Renderbuffer& colour, const gl::Renderbuffer& depth) {
     gl::BindFramebuffer(GL_FRAMEBUFFER, fb.create());
     gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour.name());
-    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth.name());
-    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth.name());
+    attachDepth(depth);
+}
+
+void makeFramebuffer(gl::Framebuffer& fb, const gl::Texture& colour, const gl::Renderbuffer& depth) {
+    gl::BindFramebuffer(GL_FRAMEBUFFER, fb.create());
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.name(), 0);
+    attachDepth(depth);
 }
 }  // namespace
 
@@ -50,7 +61,14 @@ bool TRenderTarget::ensure(int width, int height, int samples) {
     height = std::max(height, 1);
     if (valid() && width == width_ && height == height_ && samples == samples_) return true;
     release();
-    makeRenderbuffer(colour_, GL_RGBA8, width, height, 0);
+    // A texture, so that pixels can be written into the frame directly.
+    GLint boundTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+    glBindTexture(GL_TEXTURE_2D, colour_.create());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
     makeRenderbuffer(depth_, GL_DEPTH24_STENCIL8, width, height, 0);
     makeFramebuffer(resolveFbo_, colour_, depth_);
     bool ok = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -104,14 +122,12 @@ void TRenderTarget::bindForReading() const {
     glReadBuffer(GL_COLOR_ATTACHMENT0);
 }
 
-void readDepthRect(int width, int height, int rowLength, uint32_t* out) { readDepthRows(width, 0, height, rowLength, out); }
-
-void readDepthRows(int width, int y0, int y1, int rowLength, uint32_t* out) {
-    if (width <= 0 || y0 < 0 || y1 <= y0) return;
+void readDepthRect(int width, int height, int rowLength, uint32_t* out) {
+    if (width <= 0 || height <= 0) return;
     static_assert(sizeof(GLuint) == sizeof(uint32_t));
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
-    glReadPixels(0, y0, width, y1 - y0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, out + size_t(y0) * size_t(rowLength));
+    glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, out);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
 }
 

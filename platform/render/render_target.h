@@ -46,10 +46,14 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     int samples() const { return samples_; }
+    // The single-sampled frame's colours, a GL_RGBA8 texture of the frame's
+    // size (0 before ensure).
+    GLuint colourTexture() const { return colour_.name(); }
 
 private:
     gl::Framebuffer msFbo_, resolveFbo_;
-    gl::Renderbuffer msColour_, msDepth_, colour_, depth_;
+    gl::Renderbuffer msColour_, msDepth_, depth_;
+    gl::Texture colour_;
     int width_ = 0, height_ = 0, samples_ = 0;
 };
 
@@ -62,9 +66,6 @@ void readDepthRect(int width, int height, int rowLength, float* out);
 // unconverted: a reader that looks at a few of them converts only those,
 // with depthBitsToFloat, to exactly the floats the overload above gives.
 void readDepthRect(int width, int height, int rowLength, uint32_t* out);
-// Rows y0 .. y1 - 1 (from the bottom) of that corner only, into the same
-// places in `out`.
-void readDepthRows(int width, int y0, int y1, int rowLength, uint32_t* out);
 // Sets the values of a width x height picture (rows width apart) that lie
 // outside its lower-left readWidth x readHeight corner to far.
 void fillDepthOutside(int width, int height, int readWidth, int readHeight, uint32_t* out);

@@ -281,17 +281,15 @@ size_t computeLayer(const Tester& t, const TShadowLayerJob& job) {
     shareWork(static_cast<int>(parts), threads, [&](int part) {
         const size_t u0 = size_t(part) * perPart, u1 = std::min(units, u0 + perPart);
         if (!job.settings.optimise16in1) {
-            if (job.beforeRows) job.beforeRows(static_cast<int>(u0), static_cast<int>(u1));
             counts[size_t(part)] = layerRowsPerPixel(t, job, static_cast<int>(u0), static_cast<int>(u1));
             if (job.rowSpans) findRowSpans(job, static_cast<int>(u0), static_cast<int>(u1));
             if (job.rowsMade) job.rowsMade(static_cast<int>(u0), static_cast<int>(u1));
             return;
         }
+        counts[size_t(part)] = layerBlocks(t, job, gx, gy, u0, u1);
         // A part's rows: from its top grid line to the next part's, the last
         // part's through the bottom row.
         const int y0 = gy[u0], y1 = u1 >= units ? job.height : gy[u1];
-        if (job.beforeRows) job.beforeRows(y0, y1);
-        counts[size_t(part)] = layerBlocks(t, job, gx, gy, u0, u1);
         if (job.rowSpans) findRowSpans(job, y0, y1);
         if (job.rowsMade) job.rowsMade(y0, y1);
     }, job.whileMaking ? &job.whileMaking : nullptr);

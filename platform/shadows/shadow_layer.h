@@ -47,10 +47,6 @@ struct TShadowLayerJob {
     // not 0 and one past the last (width and width for a row of zeros),
     // found by the thread that made the row while it is at hand.
     int* rowSpans = nullptr;
-    // When set, called by the thread about to make rows [y0, y1), before it
-    // looks at their depths and at those of row y1 (a 16-in-1 part's last
-    // grid line): it may wait there for depths still coming in.
-    std::function<void(int y0, int y1)> beforeRows;
     // When set, called by the thread that made rows [y0, y1) and their spans
     // as soon as they are made, while they are in its cache; calls for
     // different rows may run at once.

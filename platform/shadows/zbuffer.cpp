@@ -27,16 +27,9 @@ bool TGLzBuffer::ReadFromBuffer(TGLSceneBuffer& buffer) {
 }
 
 bool TGLzBuffer::ReadCurrentFrame(const TGLRenderContextInfo& rci) {
-    if (!ReadCurrentFrameTop(rci, height_)) return false;
-    ReadRestOfFrame();
-    return true;
-}
-
-bool TGLzBuffer::ReadCurrentFrameTop(const TGLRenderContextInfo& rci, int rows) {
     // The read sets the frame's rectangle; only what lies outside it is far.
     depth_.resize(size_t(width_) * size_t(height_));
     hasData_ = false;
-    readWidth_ = restRows_ = 0;
     if (!rci.target || !rci.target->valid()) {
         fillDepthOutside(width_, height_, 0, 0, depth_.data());
         return false;
@@ -44,19 +37,10 @@ bool TGLzBuffer::ReadCurrentFrameTop(const TGLRenderContextInfo& rci, int rows) 
     rci.target->bindDepthForReading();
     const int w = std::min(width_, rci.target->width()), h = std::min(height_, rci.target->height());
     fillDepthOutside(width_, height_, w, h, depth_.data());
-    // Rows run bottom-up: the top ones are the last.
-    const int split = std::clamp(height_ - std::max(rows, 0), 0, h);
-    readDepthRows(w, split, h, width_, depth_.data());
-    readWidth_ = w;
-    restRows_ = split;
+    readDepthRect(w, h, width_, depth_.data());
     viewProjection_ = rci.modelViewMatrix * rci.projectionMatrix;
     hasData_ = true;
     return true;
-}
-
-void TGLzBuffer::ReadRestOfFrame() {
-    readDepthRows(readWidth_, 0, restRows_, width_, depth_.data());
-    restRows_ = 0;
 }
 
 }  // namespace tv

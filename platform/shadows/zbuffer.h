@@ -40,11 +40,6 @@ public:
     // In the middle of a frame: the framebuffer being drawn into, with the
     // pass's matrices.
     bool ReadCurrentFrame(const TGLRenderContextInfo& rci);
-    // The same in two steps, for a caller that starts on the top rows while
-    // the rest come in: the top `rows` rows, then (with the framebuffer the
-    // first step bound for reading still bound) all the others.
-    bool ReadCurrentFrameTop(const TGLRenderContextInfo& rci, int rows);
-    void ReadRestOfFrame();
 
 protected:
     void notifyFreed(TComponent* freed) override { camera_.drop(freed); }
@@ -55,7 +50,6 @@ private:
     std::vector<uint32_t> depth_;
     TMatrix viewProjection_ = TMatrix::identity();
     bool hasData_ = false;
-    int readWidth_ = 0, restRows_ = 0;  // what ReadRestOfFrame reads
 };
 
 }  // namespace tv

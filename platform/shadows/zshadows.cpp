@@ -6,7 +6,6 @@
 #include <memory>
 #include <cmath>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "platform/core/error.h"
@@ -142,28 +141,16 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     if (!rci.camera || rci.camera != viewer->Camera() || rci.buffer != &viewer->Buffer()) return;
     if (!viewerReader_) viewerReader_ = std::make_unique<TGLzBuffer>(viewer->Width(), viewer->Height(), viewer->Camera());
     if (!viewerReader_->Camera() || !casterReader_->Camera()) return;
+    if (!viewerReader_->ReadCurrentFrame(rci)) return;
     if (width_ > rci.viewportWidth) SetWidth(rci.viewportWidth);
     if (height_ > rci.viewportHeight) SetHeight(rci.viewportHeight);
-    // Blended on the processor, the layer's threads start on the top two
-    // thirds' depths while the calling thread reads the rest: by the time
-    // they reach the last third, it is in. (Half and half has them waiting.)
-    const bool onProcessor = width_ > 0 && height_ > 0 && planProcessorBlend(rci);
-    const int topRows =
-        onProcessor ? std::min(viewerReader_->Height(), height_ * 2 / 3) : viewerReader_->Height();
-    if (!viewerReader_->ReadCurrentFrameTop(rci, topRows)) return;
-    if (width_ <= 0 || height_ <= 0) {
-        viewerReader_->ReadRestOfFrame();
-        return;
-    }
+    if (width_ <= 0 || height_ <= 0) return;
 
     TShadowLayerJob job;
     job.viewer = {nullptr, viewerReader_->Width(), viewerReader_->Height(), viewerReader_->Depths().data()};
     job.caster = {casterDepths_.data(), casterReader_->Width(), casterReader_->Height()};
     TMatrix inverseViewer;
-    if (!invertMatrix(viewerReader_->ViewProjection(), inverseViewer)) {
-        viewerReader_->ReadRestOfFrame();
-        return;
-    }
+    if (!invertMatrix(viewerReader_->ViewProjection(), inverseViewer)) return;
     job.viewerToCaster = inverseViewer * casterReader_->ViewProjection();
     // a: the colour's alpha in 0..255 (an alpha that is not a number casts none).
     const double alpha = Color.w >= 0 ? std::min(static_cast<double>(Color.w), 1.0) : 0.0;
@@ -180,8 +167,7 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     job.out = layer_.data();
     rowSpans_.resize(2 * size_t(height_));
     job.rowSpans = rowSpans_.data();
-    if (!onProcessor) {
-        viewerReader_->ReadRestOfFrame();
+    if (!planProcessorBlend(rci)) {
         tested_ = computeShadowLayer(job);
         drawLayer(rci);
         return;
@@ -206,21 +192,12 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     job.rowsMade = [&](int y0, int y1) {
         if (handoff.made(y0, y1)) blendRows(y0, y1);
     };
-    // Layer row y shows the reader's row height - 1 - y: the top read holds
-    // rows up to topRows - 1.
-    std::atomic<bool> allDepths{false};
-    job.beforeRows = [&](int, int y1) {
-        if (y1 < topRows) return;
-        while (!allDepths.load(std::memory_order_acquire)) std::this_thread::yield();
-    };
     job.whileMaking = [&] {
-        viewerReader_->ReadRestOfFrame();
-        allDepths.store(true, std::memory_order_release);
         readFrameUnderLayer(rci);
         handoff.ready(blendRows);
     };
     tested_ = computeShadowLayer(job);
-    if (!copyBlendedIntoFrame(rci)) drawLayer(rci);
+    copyBlendedIntoFrame(rci);
 }
 
 namespace {
@@ -244,8 +221,8 @@ bool rasterizesInSoftware() {
 // blend) and whole-pixel shifts.
 bool TGLZShadows::planProcessorBlend(const TGLRenderContextInfo& rci) {
     const TRenderTarget* target = rci.target;
-    if (!ProcessorBlend || processorBlendFailed_ || !target || !target->valid() || target->samples() != 0 ||
-        !gl::has(gl::Group::FramebufferBlit) || !rasterizesInSoftware())
+    if (!ProcessorBlend || !target || !target->valid() || target->samples() != 0 || !target->colourTexture() ||
+        !rasterizesInSoftware())
         return false;
     const float px = Position().x, py = Position().y;
     if (!(std::fabs(px) < 65536.0f && std::fabs(py) < 65536.0f) || px != std::floor(px) || py != std::floor(py))
@@ -256,7 +233,6 @@ bool TGLZShadows::planProcessorBlend(const TGLRenderContextInfo& rci) {
     TBlendRect& r = blendRect_;
     r.sx = sx;
     r.sy = sy;
-    r.frameWidth = fw;
     r.frameHeight = fh;
     r.x0 = std::max(0, -sx);
     r.x1 = std::min(width_, fw - sx);
@@ -287,9 +263,10 @@ void TGLZShadows::readFrameUnderLayer(const TGLRenderContextInfo& rci) {
     target->bindForDrawing();
 }
 
-// The shadowed rectangle of the blended copy, back into the frame.
-bool TGLZShadows::copyBlendedIntoFrame(const TGLRenderContextInfo& rci) {
-    const TRenderTarget* target = rci.target;
+// The shadowed rectangle of the blended copy, written straight into the
+// frame's colour texture: one copy, where a texture of its own and a
+// framebuffer blit cost two.
+void TGLZShadows::copyBlendedIntoFrame(const TGLRenderContextInfo& rci) {
     const TBlendRect& r = blendRect_;
     int lo = r.x1, hi = r.x0 - 1, top = r.y1, bottom = r.y0 - 1;
     for (int y = r.y0; y < r.y1; ++y) {
@@ -300,54 +277,22 @@ bool TGLZShadows::copyBlendedIntoFrame(const TGLRenderContextInfo& rci) {
         top = std::min(top, y);
         bottom = y;
     }
-    if (hi < lo) return true;  // nothing in shadow: the frame stays as it is
+    if (hi < lo) return;  // nothing in shadow: the frame stays as it is
     const int w = hi + 1 - lo, h = bottom + 1 - top;
-    const int fw = r.frameWidth, fh = r.frameHeight;
-    const int fx = r.sx + lo, fy = fh - (r.sy + bottom) - 1;
-
-    glPushAttrib(GL_TEXTURE_BIT | GL_PIXEL_MODE_BIT);
+    // Frame rows run bottom-up.
+    const int fx = r.sx + lo, fy = r.frameHeight - (r.sy + bottom) - 1;
+    glPushAttrib(GL_TEXTURE_BIT);
     if (gl::has(gl::Group::Multitexture)) gl::ActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, blended_.create());
-    if (blendedWidth_ != fw || blendedHeight_ != fh) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fw, fh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        blendedWidth_ = fw;
-        blendedHeight_ = fh;
-    }
+    glBindTexture(GL_TEXTURE_2D, rci.target->colourTexture());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, r.width());
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, lo - r.x0);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, r.y1 - 1 - bottom);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, fx, fy, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    // Framebuffers belong to one context: a frame in another gets its own.
-    // Making one every frame costs more than the copy.
-    target->bindForDrawing();
-    void* context = os::currentEngineContext();
-    bool complete = true;
-    if (!blendedFbo_ || blendedContext_ != context || blendedFboTexture_ != blended_.name()) {
-        blendedFbo_.reset();
-        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, blendedFbo_.create());
-        gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, blended_.name(), 0);
-        complete = gl::CheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        blendedContext_ = context;
-        blendedFboTexture_ = blended_.name();
-    }
-    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, blendedFbo_.name());
-    if (complete) {
-        // Same size and format both sides: the driver copies, it does not draw.
-        glReadBuffer(GL_COLOR_ATTACHMENT0);
-        gl::BlitFramebuffer(0, 0, w, h, fx, fy, fx + w, fy + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    } else {
-        processorBlendFailed_ = true;  // drawn from now on, this frame too
-    }
-    target->bindForDrawing();
     glPopAttrib();
-    return complete;
 }
 
 void TGLZShadows::drawLayer(const TGLRenderContextInfo& rci) {

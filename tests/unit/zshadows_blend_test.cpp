@@ -1,11 +1,8 @@
 // The shadow layer blended into the frame on the processor gives the frame
 // that drawing it gives, pixel for pixel, whatever the layer's values: in a
 // small frame made on one thread and in one large enough for its rows to be
-// shared among threads, some of them made before the frame's pixels or the
-// last of its depths are in.
+// shared among threads, some of them made before the frame's pixels are in.
 #include <gtest/gtest.h>
-
-#include <vector>
 
 #include "platform/os/gl_context.h"
 #include "platform/render/memory_viewer.h"
@@ -80,11 +77,8 @@ void expectBlendAsDrawn(int W, int H) {
         const TPicture blended = viewer.Buffer().renderToPicture(W, H, 96);
         size_t shadowed = 0;
         for (uint8_t v : z->Layer()) shadowed += v != 0;
-        // Read in two steps for the processor's blend, at once for drawing.
-        const std::vector<uint32_t> depthsInSteps = z->ViewerReader()->Depths();
         z->ProcessorBlend = false;
         const TPicture drawn = viewer.Buffer().renderToPicture(W, H, 96);
-        EXPECT_TRUE(z->ViewerReader()->Depths() == depthsInSteps) << W << " x " << H;
         ASSERT_EQ(blended.RGBA.size(), size_t(W) * H * 4);
         ASSERT_EQ(drawn.RGBA.size(), blended.RGBA.size());
         EXPECT_GT(shadowed, 200u) << c.x;
