@@ -10,8 +10,7 @@ TRenderTarget::~TRenderTarget() = default;
 void TRenderTarget::abandon() {
     msFbo_.abandon();
     resolveFbo_.abandon();
-    // Renderbuffers and textures are shared, so they outlive the context and
-    // still go.
+    // Renderbuffers are shared, so they outlive the context and still go.
     release();
 }
 
@@ -30,21 +29,11 @@ void makeRenderbuffer(gl::Renderbuffer& rb, GLenum format, int w, int h, int sam
         gl::RenderbufferStorage(GL_RENDERBUFFER, format, w, h);
 }
 
-void attachDepth(const gl::Renderbuffer& depth) {
-    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth.name());
-    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth.name());
-}
-
 void makeFramebuffer(gl::Framebuffer& fb, const gl::Renderbuffer& colour, const gl::Renderbuffer& depth) {
     gl::BindFramebuffer(GL_FRAMEBUFFER, fb.create());
     gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour.name());
-    attachDepth(depth);
-}
-
-void makeFramebuffer(gl::Framebuffer& fb, const gl::Texture& colour, const gl::Renderbuffer& depth) {
-    gl::BindFramebuffer(GL_FRAMEBUFFER, fb.create());
-    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.name(), 0);
-    attachDepth(depth);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth.name());
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth.name());
 }
 }  // namespace
 
@@ -61,14 +50,7 @@ bool TRenderTarget::ensure(int width, int height, int samples) {
     height = std::max(height, 1);
     if (valid() && width == width_ && height == height_ && samples == samples_) return true;
     release();
-    // A texture, so that pixels can be written into the frame directly.
-    GLint boundTexture = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
-    glBindTexture(GL_TEXTURE_2D, colour_.create());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
+    makeRenderbuffer(colour_, GL_RGBA8, width, height, 0);
     makeRenderbuffer(depth_, GL_DEPTH24_STENCIL8, width, height, 0);
     makeFramebuffer(resolveFbo_, colour_, depth_);
     bool ok = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;

@@ -46,14 +46,10 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     int samples() const { return samples_; }
-    // The single-sampled frame's colours, a GL_RGBA8 texture of the frame's
-    // size (0 before ensure).
-    GLuint colourTexture() const { return colour_.name(); }
 
 private:
     gl::Framebuffer msFbo_, resolveFbo_;
-    gl::Renderbuffer msColour_, msDepth_, depth_;
-    gl::Texture colour_;
+    gl::Renderbuffer msColour_, msDepth_, colour_, depth_;
     int width_ = 0, height_ = 0, samples_ = 0;
 };
 

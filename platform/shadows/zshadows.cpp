@@ -197,7 +197,7 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
         handoff.ready(blendRows);
     };
     tested_ = computeShadowLayer(job);
-    copyBlendedIntoFrame(rci);
+    if (!copyBlendedIntoFrame(rci)) drawLayer(rci);
 }
 
 namespace {
@@ -221,8 +221,8 @@ bool rasterizesInSoftware() {
 // blend) and whole-pixel shifts.
 bool TGLZShadows::planProcessorBlend(const TGLRenderContextInfo& rci) {
     const TRenderTarget* target = rci.target;
-    if (!ProcessorBlend || !target || !target->valid() || target->samples() != 0 || !target->colourTexture() ||
-        !rasterizesInSoftware())
+    if (!ProcessorBlend || processorBlendFailed_ || !target || !target->valid() || target->samples() != 0 ||
+        !gl::has(gl::Group::FramebufferBlit) || !rasterizesInSoftware())
         return false;
     const float px = Position().x, py = Position().y;
     if (!(std::fabs(px) < 65536.0f && std::fabs(py) < 65536.0f) || px != std::floor(px) || py != std::floor(py))
@@ -233,6 +233,7 @@ bool TGLZShadows::planProcessorBlend(const TGLRenderContextInfo& rci) {
     TBlendRect& r = blendRect_;
     r.sx = sx;
     r.sy = sy;
+    r.frameWidth = fw;
     r.frameHeight = fh;
     r.x0 = std::max(0, -sx);
     r.x1 = std::min(width_, fw - sx);
@@ -263,10 +264,9 @@ void TGLZShadows::readFrameUnderLayer(const TGLRenderContextInfo& rci) {
     target->bindForDrawing();
 }
 
-// The shadowed rectangle of the blended copy, written straight into the
-// frame's colour texture: one copy, where a texture of its own and a
-// framebuffer blit cost two.
-void TGLZShadows::copyBlendedIntoFrame(const TGLRenderContextInfo& rci) {
+// The shadowed rectangle of the blended copy, back into the frame.
+bool TGLZShadows::copyBlendedIntoFrame(const TGLRenderContextInfo& rci) {
+    const TRenderTarget* target = rci.target;
     const TBlendRect& r = blendRect_;
     int lo = r.x1, hi = r.x0 - 1, top = r.y1, bottom = r.y0 - 1;
     for (int y = r.y0; y < r.y1; ++y) {
@@ -277,22 +277,54 @@ void TGLZShadows::copyBlendedIntoFrame(const TGLRenderContextInfo& rci) {
         top = std::min(top, y);
         bottom = y;
     }
-    if (hi < lo) return;  // nothing in shadow: the frame stays as it is
+    if (hi < lo) return true;  // nothing in shadow: the frame stays as it is
     const int w = hi + 1 - lo, h = bottom + 1 - top;
-    // Frame rows run bottom-up.
-    const int fx = r.sx + lo, fy = r.frameHeight - (r.sy + bottom) - 1;
-    glPushAttrib(GL_TEXTURE_BIT);
+    const int fw = r.frameWidth, fh = r.frameHeight;
+    const int fx = r.sx + lo, fy = fh - (r.sy + bottom) - 1;
+
+    glPushAttrib(GL_TEXTURE_BIT | GL_PIXEL_MODE_BIT);
     if (gl::has(gl::Group::Multitexture)) gl::ActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, rci.target->colourTexture());
+    glBindTexture(GL_TEXTURE_2D, blended_.create());
+    if (blendedWidth_ != fw || blendedHeight_ != fh) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fw, fh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        blendedWidth_ = fw;
+        blendedHeight_ = fh;
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, r.width());
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, lo - r.x0);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, r.y1 - 1 - bottom);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, fx, fy, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    // Framebuffers belong to one context: a frame in another gets its own.
+    // Making one every frame costs more than the copy.
+    target->bindForDrawing();
+    void* context = os::currentEngineContext();
+    bool complete = true;
+    if (!blendedFbo_ || blendedContext_ != context || blendedFboTexture_ != blended_.name()) {
+        blendedFbo_.reset();
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, blendedFbo_.create());
+        gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, blended_.name(), 0);
+        complete = gl::CheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        blendedContext_ = context;
+        blendedFboTexture_ = blended_.name();
+    }
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, blendedFbo_.name());
+    if (complete) {
+        // Same size and format both sides: the driver copies, it does not draw.
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        gl::BlitFramebuffer(0, 0, w, h, fx, fy, fx + w, fy + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+        processorBlendFailed_ = true;  // drawn from now on, this frame too
+    }
+    target->bindForDrawing();
     glPopAttrib();
+    return complete;
 }
 
 void TGLZShadows::drawLayer(const TGLRenderContextInfo& rci) {

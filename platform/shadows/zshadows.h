@@ -84,7 +84,7 @@ private:
     // Whether the frame's layer is blended on the processor, and where.
     bool planProcessorBlend(const TGLRenderContextInfo& rci);
     void readFrameUnderLayer(const TGLRenderContextInfo& rci);
-    void copyBlendedIntoFrame(const TGLRenderContextInfo& rci);
+    bool copyBlendedIntoFrame(const TGLRenderContextInfo& rci);
 
     Observed<TGLSceneViewer> viewer_;
     Observed<TGLMemoryViewer> caster_;
@@ -97,17 +97,23 @@ private:
     size_t tested_ = 0;
     gl::Texture texture_;
     int allocatedWidth_ = 0, allocatedHeight_ = 0;
-    // The frame's pixels under the layer, blended on the processor and
-    // written back into the frame.
+    // The frame's pixels under the layer, blended on the processor, and
+    // what copies them back into the frame.
     struct TBlendRect {
-        int sx = 0, sy = 0;  // the layer's shift
-        int frameHeight = 0;
+        int sx = 0, sy = 0;                  // the layer's shift
+        int frameWidth = 0, frameHeight = 0;
         int x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // layer columns and rows within the frame
         int width() const { return x1 - x0; }
         int height() const { return y1 - y0; }
     } blendRect_;
     std::vector<uint32_t> pixels_;  // bottom-up rows of blendRect_
     std::vector<int> rowSpans_;  // per layer row: first and one past the last value not 0
+    gl::Texture blended_;
+    gl::Framebuffer blendedFbo_;
+    void* blendedContext_ = nullptr;  // the context blendedFbo_ belongs to
+    GLuint blendedFboTexture_ = 0;
+    int blendedWidth_ = 0, blendedHeight_ = 0;
+    bool processorBlendFailed_ = false;
 };
 
 }  // namespace tv
