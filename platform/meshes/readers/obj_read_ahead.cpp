@@ -153,11 +153,19 @@ void readAhead(const char* text, size_t size, size_t chunkBytes, int threads,
     };
     // The chunks are taken on this thread, in order, while the others read
     // on: a chunk not yet read when its turn comes is read here if no one
-    // has started it, and waited for if someone has.
+    // has started it, and waited for if someone has. While it takes them,
+    // the others read at most `window` chunks beyond it, so that what waits
+    // to be taken of a huge text stays bounded (the 32-bit build has little
+    // room): wide enough that the readers, faster than the taker, seldom
+    // wait (two chunks per thread made them wait and measured slower).
+    constexpr size_t window = 32;
+    std::atomic<size_t> consumed{0};  // chunks taken so far
+    std::atomic<bool> taking{false};
     std::exception_ptr failure;
     bool taken = false;
     auto takeAll = [&] {
         taken = true;
+        taking = true;
         try {
             for (size_t k = 0; k < n; ++k) {
                 size_t unread = k;
@@ -166,16 +174,31 @@ void readAhead(const char* text, size_t size, size_t chunkBytes, int threads,
                 if (chunks[k].failure) std::rethrow_exception(chunks[k].failure);
                 take(chunks[k]);
                 chunks[k] = Chunk{};
+                consumed.store(k + 1);
+                consumed.notify_all();
             }
         } catch (...) {
             failure = std::current_exception();
         }
         stop = true;
+        taking = false;
+        consumed.store(n);
+        consumed.notify_all();
     };
     const std::thread::id self = std::this_thread::get_id();
     shareWork(std::max(threads, 1), threads, [&](int) {
         if (std::this_thread::get_id() == self && !taken) takeAll();
-        for (size_t k; (k = next.fetch_add(1)) < n;) read(k);
+        for (;;) {
+            size_t k = next.load();
+            if (k >= n) return;
+            // Only a taker at work is waited for: it moves on without help.
+            const size_t upTo = consumed.load();
+            if (taking.load() && k >= upTo + window) {
+                consumed.wait(upTo);
+                continue;
+            }
+            if (next.compare_exchange_weak(k, k + 1)) read(k);
+        }
     });
     // Every part went to other threads: all is read by now.
     if (!taken) takeAll();
