@@ -9,10 +9,13 @@
 // the three becomes one vertex of the mesh object. A backslash ending a line
 // continues the statement on the next line.
 #include <algorithm>
-#include <charconv>
 #include <unordered_map>
 
 #include "platform/files/file_access.h"
+#include "platform/os/processors.h"
+#include "platform/meshes/readers/obj_corner.h"
+#include "platform/meshes/readers/obj_read_ahead.h"
+#include "platform/meshes/readers/obj_reader.h"
 #include "platform/meshes/readers/reader_support.h"
 #include "platform/meshes/readers/text_tokenizer.h"
 #include "platform/meshes/vector_file.h"
@@ -21,62 +24,8 @@ namespace tv {
 
 namespace {
 
-struct Corner {
-    int64_t v = 0, vt = 0, vn = 0;  // 1-based or negative as written; 0: absent
-};
-
-bool parseIndex(const char*& p, const char* end, int64_t& out) {
-    if (p < end && *p == '+') ++p;
-    // Plain positive indices, nearly all of them, without the general
-    // conversion: up to seven digits at once where eight bytes can be
-    // loaded, otherwise one by one, up to 18 (which cannot overflow).
-    if (end - p >= 8) {
-        using namespace tokenizer_detail;
-        const uint64_t t = load8(p) - 0x3030303030303030;
-        const int n = leadingDigits(t);
-        if (n > 0 && n < 8) {
-            out = static_cast<int64_t>(eightDigits(t << (8 * (8 - n))));
-            p += n;
-            return true;
-        }
-    }
-    {
-        const char* q = p;
-        int64_t v = 0;
-        while (q < end && q - p < 18 && unsigned(*q - '0') < 10) v = v * 10 + (*q++ - '0');
-        if (q > p && (q == end || unsigned(*q - '0') >= 10)) {
-            out = v;
-            p = q;
-            return true;
-        }
-    }
-    auto [q, ec] = std::from_chars(p, end, out);
-    if (ec != std::errc()) return false;
-    p = q;
-    return true;
-}
-
-// "v", "v/vt", "v//vn" or "v/vt/vn", from p up to the end of its token (a
-// separator or `end`), with p left there; false when the token is not all
-// a corner.
-bool parseCorner(const char*& p, const char* end, Corner& c) {
-    using tokenizer_detail::classOf;
-    auto done = [&] { return p == end || classOf(*p) != 0; };
-    c = Corner{};
-    if (!parseIndex(p, end, c.v)) return false;
-    if (done()) return true;
-    if (*p++ != '/') return false;
-    if (!done() && *p != '/' && !parseIndex(p, end, c.vt)) return false;
-    if (done()) return true;
-    if (*p++ != '/') return false;
-    if (!parseIndex(p, end, c.vn)) return false;
-    return done();
-}
-
-bool parseCorner(std::string_view tok, Corner& c) {
-    const char* p = tok.data();
-    return parseCorner(p, p + tok.size(), c) && p == tok.data() + tok.size();
-}
+using readers::obj::Corner;
+using readers::obj::parseCorner;
 
 // The mesh object of one group while it is being filled.
 struct Group {
@@ -99,25 +48,90 @@ public:
         : t_(bytes, fileName), fileName_(fileName), model_(out) {}
 
     void run() {
-        while (t_.nextLine()) {
-            std::string_view key = t_.word();
-            if (key.empty() || key[0] == '#') continue;
-            if (key == "v") vertex();
-            else if (key == "vt") texCoord();
-            else if (key == "vn") normal();
-            else if (key == "f" || key == "fo") face();
-            else if (key == "t") strip(true);
-            else if (key == "q") strip(false);
-            else if (key == "g" || key == "o") selectGroup(std::string(t_.rest()));
-            else if (key == "usemtl") useMaterial(std::string(t_.rest()));
-            else if (key == "mtllib") materialLibraries();
-            // Everything else (smoothing groups, points, lines, free-form
-            // geometry) draws nothing here.
-        }
+        while (t_.nextLine()) statement();
+        finish();
+    }
+
+    // The text read ahead in chunks of `chunkBytes` on up to `threads`
+    // threads, then taken in order.
+    void runAhead(size_t chunkBytes, int threads) {
+        const char* text = t_.data();
+        const size_t size = t_.offset() + t_.remaining();
+        int firstLine = 1;
+        readers::obj::readAhead(text, size, chunkBytes, threads, [&](readers::obj::Chunk& c) {
+            textLeft_ = size - c.begin;
+            const TAffineVector *p = c.positions.data(), *tc = c.texCoords.data(), *n = c.normals.data();
+            const int32_t* corner = c.corners.data();
+            size_t face = 0;
+            for (const readers::obj::Run& r : c.runs) {
+                switch (r.kind) {
+                    case readers::obj::Statement::Positions:
+                        positions_.insert(positions_.end(), p, p + r.count);
+                        p += r.count;
+                        break;
+                    case readers::obj::Statement::TexCoords:
+                        texCoords_.insert(texCoords_.end(), tc, tc + r.count);
+                        tc += r.count;
+                        break;
+                    case readers::obj::Statement::Normals:
+                        normals_.insert(normals_.end(), n, n + r.count);
+                        n += r.count;
+                        break;
+                    case readers::obj::Statement::Faces:
+                    {
+                        // Nothing but faces in the run: one group throughout.
+                        Group& g = currentGroup();
+                        TMeshObject& mesh = model_.MeshObjects[g.mesh];
+                        for (uint32_t k = 0; k < r.count; ++k, ++face) {
+                            const uint32_t corners = c.faceCorners[face];
+                            corners_.clear();
+                            uint32_t v, vt, vn, i = 0;
+                            for (; i < corners && resolved(corner + 3 * i, v, vt, vn); ++i)
+                                corners_.push_back(vertexAt(g, mesh, v, vt, vn));
+                            corner += 3 * size_t(corners);
+                            if (i == corners) {
+                                faceOfCorners();
+                                continue;
+                            }
+                            // The reader's own reading of the line says what is
+                            // wrong (the corners before are found made).
+                            size_t at;
+                            int line;
+                            readers::obj::locateFace(text, c, face, at, line);
+                            t_.seekLine(at, firstLine + line - 1);
+                            statement();
+                        }
+                        break;
+                    }
+                    case readers::obj::Statement::Other:
+                        t_.seekLine(r.offset, firstLine + r.line - 1);
+                        statement();
+                        break;
+                }
+            }
+            firstLine += c.lines;
+        });
         finish();
     }
 
 private:
+    // One statement, from the start of its line.
+    void statement() {
+        std::string_view key = t_.word();
+        if (key.empty() || key[0] == '#') return;
+        if (key == "v") vertex();
+        else if (key == "vt") texCoord();
+        else if (key == "vn") normal();
+        else if (key == "f" || key == "fo") face();
+        else if (key == "t") strip(true);
+        else if (key == "q") strip(false);
+        else if (key == "g" || key == "o") selectGroup(std::string(t_.rest()));
+        else if (key == "usemtl") useMaterial(std::string(t_.rest()));
+        else if (key == "mtllib") materialLibraries();
+        // Everything else (smoothing groups, points, lines, free-form
+        // geometry) draws nothing here.
+    }
+
     void vertex() {
         float x = t_.wordFloat("vertex x"), y = t_.wordFloat("vertex y"), z = t_.wordFloat("vertex z");
         positions_.push_back({x, y, z});
@@ -158,10 +172,32 @@ private:
 
     uint32_t vertexFor(const Corner& c) {
         Group& g = currentGroup();
-        TMeshObject& mesh = model_.MeshObjects[g.mesh];
         uint32_t v = resolve(c.v, positions_.size(), "vertex");
         uint32_t vt = c.vt ? resolve(c.vt, texCoords_.size(), "texture coordinate") + 1 : 0;
         uint32_t vn = c.vn ? resolve(c.vn, normals_.size(), "normal") + 1 : 0;
+        return vertexAt(g, model_.MeshObjects[g.mesh], v, vt, vn);
+    }
+
+    // A corner read ahead (v, vt, vn as written) resolved as vertexFor does;
+    // false when it names an element not defined so far.
+    bool resolved(const int32_t* c, uint32_t& v, uint32_t& vt, uint32_t& vn) const {
+        auto at = [](int64_t idx, size_t count, uint32_t& out) {
+            const int64_t r = idx > 0 ? idx - 1 : static_cast<int64_t>(count) + idx;
+            out = static_cast<uint32_t>(r);
+            return idx != 0 && r >= 0 && r < static_cast<int64_t>(count);
+        };
+        if (!at(c[0], positions_.size(), v)) return false;
+        vt = vn = 0;
+        if (c[1] && !at(c[1], texCoords_.size(), vt)) return false;
+        if (c[2] && !at(c[2], normals_.size(), vn)) return false;
+        vt += c[1] != 0;
+        vn += c[2] != 0;
+        return true;
+    }
+
+    // The vertex of position v, texture coordinate vt and normal vn (both
+    // 1-based, 0: none) in the group's mesh object, made when new.
+    uint32_t vertexAt(Group& g, TMeshObject& mesh, uint32_t v, uint32_t vt, uint32_t vn) {
         if (g.firstByPosition.size() <= v) g.firstByPosition.resize(positions_.size(), -1);
         for (int32_t l = g.firstByPosition[v]; l >= 0; l = g.links[static_cast<size_t>(l)].next) {
             const Group::Link& link = g.links[static_cast<size_t>(l)];
@@ -216,6 +252,10 @@ private:
 
     void face() {
         readCorners();
+        faceOfCorners();
+    }
+
+    void faceOfCorners() {
         if (corners_.size() < 3) return;  // a face of fewer than three corners covers nothing
         Group& g = currentGroup();
         TMeshObject& mesh = model_.MeshObjects[g.mesh];
@@ -272,7 +312,7 @@ private:
     // text rarely holds more than three indices in eight bytes (anything
     // beyond grows as usual), and a file of many positions and few faces
     // reserves little.
-    size_t cornersTextCanHold() const { return t_.remaining() / 8 * 3; }
+    size_t cornersTextCanHold() const { return (textLeft_ ? textLeft_ : t_.remaining()) / 8 * 3; }
 
     // Mesh objects are made when their first face arrives, so that group
     // statements without faces leave nothing behind.
@@ -458,16 +498,28 @@ private:
     size_t stripMesh_ = 0;
     bool missingNormals_ = false;
     uint64_t earBudget_ = readers::kEarClipBudget;
+    size_t textLeft_ = 0;  // read ahead: the text from the chunk being taken on
 };
 
 void readObj(const std::vector<uint8_t>& bytes, const std::string& fileName, TMeshModel& out) {
-    std::vector<uint8_t> joined;
-    ObjParser(readers::joinContinuedLines(bytes, joined) ? joined : bytes, fileName, out).run();
+    static const int threads = std::min(os::usableProcessors(), 8);
+    readers::readObjText(bytes, fileName, out, threads > 1 && bytes.size() >= 2 * readers::kObjChunkBytes
+                                                   ? readers::kObjChunkBytes
+                                                   : 0,
+                         threads);
 }
 
 const bool registeredObj = registerVectorFileFormat({"obj", "WaveFront model file", &readObj});
 const bool registeredObjf = registerVectorFileFormat({"objf", "Stripe model file", &readObj});
 
 }  // namespace
+
+void readers::readObjText(const std::vector<uint8_t>& bytes, const std::string& fileName, TMeshModel& out,
+                          size_t chunkBytes, int threads) {
+    std::vector<uint8_t> joined;
+    ObjParser parser(readers::joinContinuedLines(bytes, joined) ? joined : bytes, fileName, out);
+    if (chunkBytes) parser.runAhead(chunkBytes, threads);
+    else parser.run();
+}
 
 }  // namespace tv

@@ -185,6 +185,13 @@ public:
         return data_ + pos_;
     }
     void moveTo(const char* p) { pos_ = static_cast<size_t>(p - data_); }
+    // Forwards to the start of a line found some other way (`offset`, as
+    // offset() gives, and its number), as if nextLine() had arrived there.
+    void seekLine(size_t offset, int line) {
+        started_ = true;
+        pos_ = offset < size_ ? offset : size_;
+        line_ = line;
+    }
     float wordFloat(const char* what);
     double wordDouble(const char* what);
     int64_t wordInt(const char* what);
