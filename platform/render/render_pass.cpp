@@ -209,11 +209,12 @@ inline void prefetchObject(const TGLBaseSceneObject* obj) {
 
 // Triangles a software rasteriser is handed at a time between objects (see
 // Pass::handOverBinned): enough to keep every one of its workers busy, for
-// each hand-over wakes them all and waits for the last. Measured with
-// llvmpipe on 4 pinned processors, 1,000 sydney.md2 actors on screen (86,000
-// triangles sent): 46.5 ms a frame whole, 34.5 ms in parts of 4,000
-// triangles, 28-30 ms in parts of 8,000 to 32,000; the page faults of the
-// run fell from 226,000 to 32,000.
+// each hand-over wakes them all. Measured with llvmpipe on 4 pinned
+// processors, 1,000 sydney.md2 actors on screen (86,000 triangles sent):
+// 46.5 ms a frame whole, 34.5 ms in parts of 4,000 triangles, 28-30 ms in
+// parts of 8,000 to 32,000, the run's page faults down from 226,000 to
+// 32,000; with 15 workers unpinned, 23.1 ms in parts of 4,000 per worker
+// against 25.0 ms in parts of 16,000.
 constexpr uint64_t kMinTrianglesPerHandOver = 16000, kTrianglesPerWorkerHandOver = 4000;
 
 struct Pass {
@@ -717,7 +718,8 @@ void renderScene(TGLScene& scene, TGLRenderContextInfo& rci, const TRenderPassSe
     if (stats && softwareRasteriser() && rasteriserWorkers() > 0) {
         pass.handsOver = true;
         pass.handedOver = stats->draws.triangles;
-        pass.trianglesPerHandOver = std::max<uint64_t>(kMinTrianglesPerHandOver, kTrianglesPerWorkerHandOver * rasteriserWorkers());
+        pass.trianglesPerHandOver =
+            std::max<uint64_t>(kMinTrianglesPerHandOver, kTrianglesPerWorkerHandOver * rasteriserWorkers());
     }
     if (selectionNames) {
         glInitNames();
