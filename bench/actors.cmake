@@ -18,3 +18,8 @@ endif()
 # morph frames blended on the processor and once in the vertex program.
 add_executable(bench_actors_paths ${CMAKE_CURRENT_LIST_DIR}/actors_paths_bench.cpp)
 target_link_libraries(bench_actors_paths PRIVATE torvane_frame)
+
+# One crowd drawn by the platform off screen and in a window, alternating,
+# with the frame split as the viewer's statistics see it.
+add_executable(bench_actors_screen ${CMAKE_CURRENT_LIST_DIR}/actors_screen_bench.cpp)
+target_link_libraries(bench_actors_screen PRIVATE torvane_frame X11::X11)

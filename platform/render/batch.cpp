@@ -8,9 +8,9 @@
 #include <unordered_map>
 
 #include "platform/materials/material.h"
-#include "platform/os/processors.h"
 #include "platform/render/gl.h"
 #include "platform/render/render_stats.h"
+#include "platform/render/software_rasteriser.h"
 
 namespace tv {
 
@@ -190,34 +190,6 @@ InstancePrograms& instancePrograms() {
 // one with 2 or 4 workers, but 8-15 % more with 8 or 15; 10,000 cubes took
 // a third less in four parts with any number of workers.
 constexpr size_t kTrianglesPerWorker = 1000, kMaxParts = 4;
-
-bool softwareRasteriser() {
-    // Every engine context runs on the same driver.
-    static const bool software = [] {
-        const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        const std::string name = r ? r : "";
-        for (const char* sw : {"llvmpipe", "softpipe", "swrast"})
-            if (name.find(sw) != std::string::npos) return true;
-        return false;
-    }();
-    return software;
-}
-
-// How many workers the software rasteriser fills with: its own setting
-// where the user gave one, else one per processor, as it starts them (at
-// most 16). 0: it fills on the calling thread, so parts gain nothing.
-size_t rasteriserWorkers() {
-    static const size_t workers = [] {
-        long n = os::usableProcessors();
-        if (const char* set = std::getenv("LP_NUM_THREADS")) {
-            char* end = nullptr;
-            const long v = std::strtol(set, &end, 10);
-            if (end != set && v >= 0) n = v;
-        }
-        return static_cast<size_t>(std::clamp(n, 0L, 16L));
-    }();
-    return workers;
-}
 
 bool g_instancingAllowed = true;
 unsigned long long g_instancesDrawn = 0;

@@ -13,6 +13,7 @@
 #include "platform/render/overlay.h"
 #include "platform/render/prepared_drawing.h"
 #include "platform/render/render_stats.h"
+#include "platform/render/software_rasteriser.h"
 #include "platform/scene/custom_scene_object.h"
 #include "platform/scene/light_source.h"
 #include "platform/scene/object_effects.h"
@@ -206,6 +207,16 @@ inline void prefetchObject(const TGLBaseSceneObject* obj) {
     for (size_t line = 0; line < kPrefetchBytes; line += 64) __builtin_prefetch(p + line);
 }
 
+// Triangles a software rasteriser is handed at a time between objects (see
+// Pass::handOverBinned): enough to keep every one of its workers busy, for
+// each hand-over wakes them all. Measured with llvmpipe on 4 pinned
+// processors, 1,000 sydney.md2 actors on screen (86,000 triangles sent):
+// 46.5 ms a frame whole, 34.5 ms in parts of 4,000 triangles, 28-30 ms in
+// parts of 8,000 to 32,000, the run's page faults down from 226,000 to
+// 32,000; with 15 workers unpinned, 23.1 ms in parts of 4,000 per worker
+// against 25.0 ms in parts of 16,000.
+constexpr uint64_t kMinTrianglesPerHandOver = 16000, kTrianglesPerWorkerHandOver = 4000;
+
 struct Pass {
     TGLRenderContextInfo& rci;
     TGLObjectsSorting sorting;
@@ -234,6 +245,10 @@ struct Pass {
     // whether drawCounted is timing.
     uint64_t batchMembers = 0, flushedCalls = 0;
     bool timing = false;
+    // Triangles counted when a software rasteriser was last handed what it
+    // had binned (see handOverBinned); unused elsewhere.
+    bool handsOver = false;
+    uint64_t handedOver = 0, trianglesPerHandOver = 0;
     // Consecutive stock solids of one shape and material, drawn together
     // when something else is to be drawn (or the pass ends).
     PooledBatch instances{};
@@ -385,6 +400,20 @@ struct Pass {
         stats->drawMs += millisecondsSince(start);
     }
 
+    // A software rasteriser holds every triangle of the frame binned until
+    // it is flushed, then fills them all on its workers while this thread
+    // waits. Handed over in parts as the walk goes, the workers fill one
+    // part while the next is set up and binned, and the bins of a part
+    // filled already are reused for the next instead of the frame growing
+    // them all anew: a frame's bins of a crowd are megabytes, which the
+    // process's heap gives back to the system when the frame frees them and
+    // faults in again next frame.
+    void handOverBinned() {
+        if (!handsOver || stats->draws.triangles - handedOver < trianglesPerHandOver) return;
+        glFlush();
+        handedOver = stats->draws.triangles;
+    }
+
     // drawOne, timed and counted into the frame's figures when they are kept.
     void drawCounted(TGLBaseSceneObject& obj, TGLCustomSceneObject* custom, const TMatrix& mv) {
         if (!stats) return drawOne(obj, custom, mv);
@@ -392,6 +421,7 @@ struct Pass {
         const uint64_t calls = stats->draws.drawCalls, flushed = flushedCalls;
         timing = true;
         drawOne(obj, custom, mv);
+        handOverBinned();
         timing = false;
         stats->drawMs += millisecondsSince(start);
         if (stats->draws.drawCalls - calls != flushedCalls - flushed) ++stats->objectsDrawn;
@@ -685,6 +715,12 @@ void renderScene(TGLScene& scene, TGLRenderContextInfo& rci, const TRenderPassSe
               !rci.selecting && !rci.ignoreMaterials,
               {},
               stats};
+    if (stats && softwareRasteriser() && rasteriserWorkers() > 0) {
+        pass.handsOver = true;
+        pass.handedOver = stats->draws.triangles;
+        pass.trianglesPerHandOver =
+            std::max<uint64_t>(kMinTrianglesPerHandOver, kTrianglesPerWorkerHandOver * rasteriserWorkers());
+    }
     if (selectionNames) {
         glInitNames();
         glPushName(0);

@@ -3,7 +3,9 @@
 // gain), on an 8 x 8 viewport with corners given in window pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "platform/meshes/pixel_coverage.h"
@@ -93,3 +95,48 @@ TEST(PixelCoverage, PlacesVerticesThroughTheMatrixAndViewport) {
 }
 
 }  // namespace
+
+// Small triangles scattered over and around a viewport, some with a corner
+// far beyond it: every one that covers a pixel centre (by exact edge
+// functions, without the margin) is kept.
+TEST(PixelCoverage, NeverLeavesOutATriangleThatCoversACentre) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> across(-3, 14), jitter(-1.2f, 1.2f);
+    size_t covering = 0, left = 0;
+    for (int round = 0; round < 2000; ++round) {
+        TWindowMapping m;
+        m.x = float(int(rng() % 5)) - 2, m.y = float(int(rng() % 5)) - 2;
+        m.width = float(1 + rng() % 10), m.height = float(1 + rng() % 10);
+        std::vector<TWindowPoint> pts;
+        for (int t = 0; t < 8; ++t) {
+            const float cx = across(rng), cy = across(rng);
+            for (int k = 0; k < 3; ++k) pts.push_back({cx + jitter(rng), cy + jitter(rng), 1});
+            if (rng() % 4 == 0) pts.back().x = rng() % 2 ? 1e20f : -3e9f;
+        }
+        std::vector<uint32_t> indices(pts.size());
+        for (uint32_t i = 0; i < indices.size(); ++i) indices[i] = i;
+        std::vector<uint32_t> kept;
+        keepCoveringTriangles(m, pts, indices.data(), indices.size(), kept);
+        for (size_t t = 0; t < pts.size(); t += 3) {
+            const TWindowPoint &a = pts[t], &b = pts[t + 1], &c = pts[t + 2];
+            auto edge = [](const TWindowPoint& p, const TWindowPoint& q, double x, double y) {
+                return (double(q.x) - p.x) * (y - p.y) - (double(q.y) - p.y) * (x - p.x);
+            };
+            bool covers = false;
+            for (int y = int(m.y); y < int(m.y + m.height) && !covers; ++y)
+                for (int x = int(m.x); x < int(m.x + m.width) && !covers; ++x) {
+                    const double e0 = edge(a, b, x + 0.5, y + 0.5), e1 = edge(b, c, x + 0.5, y + 0.5),
+                                 e2 = edge(c, a, x + 0.5, y + 0.5);
+                    covers = (e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0);
+                }
+            if (!covers) continue;
+            ++covering;
+            const bool found = std::search(kept.begin(), kept.end(), indices.begin() + long(t),
+                                           indices.begin() + long(t) + 3) != kept.end();
+            left += !found;
+            EXPECT_TRUE(found) << "round " << round << ", triangle " << t / 3;
+        }
+        if (left > 3) break;
+    }
+    EXPECT_GT(covering, 1000u) << "the rounds cover centres often enough to tell";
+}
