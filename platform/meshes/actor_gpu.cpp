@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/render/gl_loader.h"
+#include "platform/render/software_rasteriser.h"
 
 namespace tv::actor_gpu {
 
@@ -179,14 +180,7 @@ bool preferred() {
     // path costs twice the processor's frame there (switching programs
     // between objects revalidates the whole software pipeline, and its
     // fixed-function vertex stage is better specialised than ours).
-    static const bool software = [] {
-        const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        const std::string name = r ? r : "";
-        for (const char* sw : {"llvmpipe", "softpipe", "swrast"})
-            if (name.find(sw) != std::string::npos) return true;
-        return false;
-    }();
-    return !software && gl::has(gl::Group::Shaders) && gl::has(gl::Group::Buffers);
+    return !softwareRasteriser() && gl::has(gl::Group::Shaders) && gl::has(gl::Group::Buffers);
 }
 
 std::shared_ptr<MorphProgram> program() {

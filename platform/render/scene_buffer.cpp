@@ -10,6 +10,7 @@
 #include "platform/os/timer.h"
 #include "platform/render/gl.h"
 #include "platform/render/render_pass.h"
+#include "platform/render/software_rasteriser.h"
 #include "platform/scene/camera.h"
 
 namespace tv {
@@ -147,25 +148,14 @@ void TGLSceneBuffer::render() {
     fps_ = elapsed > 0 ? frames_ / elapsed : 0;
 }
 
-namespace {
 // A software rasterizer's swap sends the whole image through the window
 // system's socket after copying it into the back buffer; reading the frame
 // once and letting the window show it from shared memory costs a fraction of
 // that. A GPU swaps far cheaper than it reads back, so it keeps the swap.
-bool rasterizesInSoftware() {
-    const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (!r) return false;
-    const std::string name(r);
-    for (const char* sw : {"llvmpipe", "softpipe", "swrast"})
-        if (name.find(sw) != std::string::npos) return true;
-    return false;
-}
-}  // namespace
-
 bool TGLSceneBuffer::showInWindow() {
     if (!presentWindow_ || presenting_ == Presenting::swap) return false;
     if (presenting_ == Presenting::undecided)
-        presenting_ = rasterizesInSoftware() ? Presenting::window : Presenting::swap;
+        presenting_ = softwareRasteriser() ? Presenting::window : Presenting::swap;
     if (presenting_ != Presenting::window) return false;
     // Only a frame that covers the window exactly; anything else is scaled
     // by the swap path's blit.

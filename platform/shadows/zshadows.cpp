@@ -16,6 +16,7 @@
 #include "platform/render/render_context.h"
 #include "platform/render/render_stats.h"
 #include "platform/render/render_target.h"
+#include "platform/render/software_rasteriser.h"
 #include "platform/shadows/layer_blend.h"
 #include "platform/shadows/shadow_layer.h"
 
@@ -200,29 +201,16 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     if (!copyBlendedIntoFrame(rci)) drawLayer(rci);
 }
 
-namespace {
 // Drawing after the depth read makes a software rasteriser run a second
 // pass over the frame, which costs more than the layer's own work; copying
 // the frame's pixels out and back costs a fraction of that. A GPU draws
 // the rectangle far cheaper than it copies pixels back and forth.
-bool rasterizesInSoftware() {
-    static const bool software = [] {
-        const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        const std::string name = r ? r : "";
-        for (const char* sw : {"llvmpipe", "softpipe", "swrast"})
-            if (name.find(sw) != std::string::npos) return true;
-        return false;
-    }();
-    return software;
-}
-}  // namespace
-
 // Only for single-sampled frames (a multisampled frame is resolved over the
 // blend) and whole-pixel shifts.
 bool TGLZShadows::planProcessorBlend(const TGLRenderContextInfo& rci) {
     const TRenderTarget* target = rci.target;
     if (!ProcessorBlend || processorBlendFailed_ || !target || !target->valid() || target->samples() != 0 ||
-        !gl::has(gl::Group::FramebufferBlit) || !rasterizesInSoftware())
+        !gl::has(gl::Group::FramebufferBlit) || !softwareRasteriser())
         return false;
     const float px = Position().x, py = Position().y;
     if (!(std::fabs(px) < 65536.0f && std::fabs(py) < 65536.0f) || px != std::floor(px) || py != std::floor(py))
