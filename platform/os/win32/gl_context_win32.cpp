@@ -177,6 +177,9 @@ std::unique_ptr<GLContext> GLContext::createForWindow(unsigned long long nativeW
     return makeContext(w, nullptr, true);
 }
 
+// Windows keeps no contexts for reuse: nothing is idle.
+void releaseIdleContextHoldings() {}
+
 std::string glUnavailableReason() { return wgl().reason; }
 
 bool glAvailable() { return init(); }
