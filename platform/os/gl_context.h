@@ -52,11 +52,6 @@ protected:
     GLContext() = default;
 };
 
-// Lets the contexts kept for reuse drop what they still hold of objects
-// freed since they went idle (the driver frees those only when the context
-// that used them runs again). Call after freeing a scene.
-void releaseIdleContextHoldings();
-
 // Why the last attempt to get OpenGL failed ("" when it did not fail).
 std::string glUnavailableReason();
 

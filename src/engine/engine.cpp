@@ -1,6 +1,5 @@
 // Engine lifetime, scene-wide settings, PAK archives and time stepping.
 #include "platform/files/pak_archive.h"
-#include "platform/os/gl_context.h"
 #include "src/engine/state.h"
 #include "src/frame/args.h"
 #include "src/frame/call_gate.h"
@@ -56,7 +55,6 @@ double TV_CALL EngineCreate(void) {
 double TV_CALL EngineDestroy(void) {
     return guard([] {
         delete &engine::scene();  // the slots drop what it owned
-        tv::os::releaseIdleContextHoldings();
         frame::releaseEngineThread();
         return 1.0;
     });

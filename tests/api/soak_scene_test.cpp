@@ -314,12 +314,10 @@ TEST_F(Soak, EveryKindOfSceneGivesEveryGLObjectBackAndMemoryStaysFlat) {
     // as the process, and a few small blocks a level that the driver's
     // shader compiler keeps for good); a pick of a terrain drawn from buffers
     // kept 7 kB a level in the driver, which this catches. The resident size
-    // also counts pages that those long-lived blocks keep: the code
-    // generator's, one per new context and vector type, land among the
-    // level's freed blocks and keep their pages resident. Window contexts
-    // are kept across levels, so only the off-screen ones made each level
-    // add them, a page every level or two (scripts/soak_allocations.sh names
-    // them; docs/robustness.md has the figures). It gets
+    // also counts pages that those long-lived blocks keep: the compiler's,
+    // made for the shaders the driver builds in every new context, land
+    // among the level's freed blocks and keep their pages resident, about
+    // 14 kB a level here (scripts/soak_allocations.sh names them). It gets
     // 4 MB over the levels, which one leaked model a level (160 kB) still
     // breaks many times over.
     EXPECT_LT(heapGrowth, 256 << 10) << "the heap grew by " << heapGrowth << " bytes";

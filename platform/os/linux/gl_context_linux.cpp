@@ -1,20 +1,5 @@
 // EGL contexts. One EGL display for the whole process: contexts share objects
 // only within a display, and window contexts need the X one.
-//
-// Window contexts the engine lets go are kept for the next window it opens,
-// like the share root, for the life of the process (the driver frees them at
-// exit; destroying them from a library destructor could run after its own
-// exit handlers have torn the display down). A host that rebuilds its scene
-// level after level would otherwise make new ones every level, and the
-// software rasterizer's code generator keeps a few bytes for good for every
-// context that ever compiled its shaders (type tables, one entry per context
-// and vector type), each pinning a page of the heap. A kept context goes back
-// to the state of a new one first (gl::restoreNewContextState) and is bound
-// to a 1x1 pbuffer of its own while idle, so that its window surface can go.
-// Off-screen contexts are not kept: the driver crashed in the next level's
-// off-screen draws once both kinds were, and each idle context holds tens of
-// megabytes of the driver's, so only the kind that saves most is kept.
-
 #include "platform/os/gl_context.h"
 
 #include <EGL/egl.h>
@@ -28,8 +13,6 @@
 #include <vector>
 
 #include "platform/render/gl_loader.h"
-#include "platform/render/gl_object.h"
-#include "platform/render/new_context_state.h"
 
 namespace tv::os {
 namespace {
@@ -45,17 +28,9 @@ struct EglProcess {
     Display* x = nullptr;
     unsigned long visual = 0;
     std::string reason;
-    // Every engine context alive, the root and the idle ones among them,
-    // with the surface it is made current with.
+    // Every engine context alive, the root among them, with its surface.
     std::vector<std::pair<EGLContext, EGLSurface>> live;
-    // Window contexts no owner holds, each with its own 1x1 pbuffer, newest
-    // last.
-    std::vector<std::pair<EGLContext, EGLSurface>> idle;
 };
-
-// More idle contexts than this are destroyed: the host had that many viewers
-// at once, and each costs the driver's per-context memory while idle.
-constexpr size_t kMaxIdleContexts = 4;
 
 EglProcess& egl() {
     static EglProcess p;
@@ -162,68 +137,18 @@ const std::pair<EGLContext, EGLSurface>* findLive(EGLContext c) {
     return nullptr;
 }
 
-void forgetLive(EGLContext c) {
-    std::erase_if(egl().live, [c](const auto& e) { return e.first == c; });
-}
-
-// A window context: an idle one, or a new one with its own pbuffer (none
-// when the config has no pbuffers: such a context cannot be kept).
-std::pair<EGLContext, EGLSurface> takeWindowContext() {
-    EglProcess& p = egl();
-    if (!p.idle.empty()) {
-        const auto kept = p.idle.back();
-        p.idle.pop_back();
-        forgetLive(kept.first);
-        return kept;
-    }
-    EGLContext c = eglCreateContext(p.dpy, p.cfg, p.root, nullptr);
-    if (c == EGL_NO_CONTEXT) return {EGL_NO_CONTEXT, EGL_NO_SURFACE};
-    return {c, tinyPbuffer(p)};
-}
-
-// A window context goes back to the idle list in a new context's state, or
-// is destroyed when it cannot be kept; an off-screen one is destroyed. The
-// window surface, if any, goes.
-void giveBackContext(EGLContext c, EGLSurface own, EGLSurface window) {
-    EglProcess& p = egl();
-    const EGLContext prevContext = eglGetCurrentContext();
-    const EGLDisplay prevDisplay = eglGetCurrentDisplay();
-    const EGLSurface prevDraw = eglGetCurrentSurface(EGL_DRAW), prevRead = eglGetCurrentSurface(EGL_READ);
-    bool keep = window != EGL_NO_SURFACE && own != EGL_NO_SURFACE && p.idle.size() < kMaxIdleContexts;
-    // Made current on its own pbuffer, it lets go of the window surface
-    // before that is destroyed.
-    if (keep) keep = eglMakeCurrent(p.dpy, own, own, c) == EGL_TRUE;
-    if (keep) {
-        if (!gl::loaded()) gl::load();
-        gl::restoreNewContextState();
-        glFlush();
-    }
-    if (prevContext == c || (keep && prevContext == EGL_NO_CONTEXT))
-        eglMakeCurrent(p.dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    else if (keep)
-        eglMakeCurrent(prevDisplay, prevDraw, prevRead, prevContext);
-    if (window != EGL_NO_SURFACE) eglDestroySurface(p.dpy, window);
-    forgetLive(c);
-    if (keep) {
-        p.idle.emplace_back(c, own);
-        // Names of this context that an owner frees late are still freed
-        // in it.
-        p.live.emplace_back(c, own);
-        return;
-    }
-    if (own != EGL_NO_SURFACE) eglDestroySurface(p.dpy, own);
-    eglDestroyContext(p.dpy, c);
-}
-
 class EglContext final : public GLContext {
 public:
-    // `own`: the context's pbuffer (drawn into off screen, bound while
-    // idle); `window`: the window surface of a window context.
-    EglContext(EGLContext c, EGLSurface own, EGLSurface window)
-        : ctx_(c), own_(own), window_(window), surface_(window != EGL_NO_SURFACE ? window : own) {
-        egl().live.emplace_back(c, surface_);
+    EglContext(EGLContext c, EGLSurface s, bool window) : ctx_(c), surface_(s), window_(window) {
+        egl().live.emplace_back(c, s);
     }
-    ~EglContext() override { giveBackContext(ctx_, own_, window_); }
+    ~EglContext() override {
+        EglProcess& p = egl();
+        std::erase_if(p.live, [this](const auto& e) { return e.first == ctx_; });
+        if (eglGetCurrentContext() == ctx_) eglMakeCurrent(p.dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (surface_ != EGL_NO_SURFACE) eglDestroySurface(p.dpy, surface_);
+        eglDestroyContext(p.dpy, ctx_);
+    }
     bool makeCurrent() override {
         EglProcess& p = egl();
         if (eglGetCurrentContext() == ctx_ && eglGetCurrentSurface(EGL_DRAW) == surface_) return true;
@@ -232,19 +157,18 @@ public:
         return true;
     }
     void swap() override {
-        if (window_ != EGL_NO_SURFACE) eglSwapBuffers(egl().dpy, surface_);
+        if (window_) eglSwapBuffers(egl().dpy, surface_);
     }
     bool setSwapInterval(int interval) override {
-        if (window_ == EGL_NO_SURFACE || !makeCurrent()) return false;
+        if (!window_ || !makeCurrent()) return false;
         return eglSwapInterval(egl().dpy, interval) == EGL_TRUE;
     }
-    bool isWindowContext() const override { return window_ != EGL_NO_SURFACE; }
+    bool isWindowContext() const override { return window_; }
 
 private:
     EGLContext ctx_;
-    EGLSurface own_;
-    EGLSurface window_;
     EGLSurface surface_;
+    bool window_;
 };
 
 }  // namespace
@@ -257,7 +181,7 @@ std::unique_ptr<GLContext> GLContext::createOffscreen() {
         p.reason = "The OpenGL context could not be created";
         return nullptr;
     }
-    return std::make_unique<EglContext>(c, tinyPbuffer(p), EGL_NO_SURFACE);
+    return std::make_unique<EglContext>(c, tinyPbuffer(p), false);
 }
 
 std::unique_ptr<GLContext> GLContext::createForWindow(unsigned long long nativeWindow) {
@@ -272,39 +196,13 @@ std::unique_ptr<GLContext> GLContext::createForWindow(unsigned long long nativeW
         p.reason = "The OpenGL surface of the window could not be created";
         return nullptr;
     }
-    const auto [c, own] = takeWindowContext();
+    EGLContext c = eglCreateContext(p.dpy, p.cfg, p.root, nullptr);
     if (c == EGL_NO_CONTEXT) {
         eglDestroySurface(p.dpy, s);
         p.reason = "The OpenGL context could not be created";
         return nullptr;
     }
-    return std::make_unique<EglContext>(c, own, s);
-}
-
-void releaseIdleContextHoldings() {
-    EglProcess& p = egl();
-    if (p.idle.empty()) return;
-    const EGLContext prevContext = eglGetCurrentContext();
-    const EGLDisplay prevDisplay = eglGetCurrentDisplay();
-    const EGLSurface prevDraw = eglGetCurrentSurface(EGL_DRAW), prevRead = eglGetCurrentSurface(EGL_READ);
-    for (const auto& [c, own] : p.idle) {
-        if (!eglMakeCurrent(p.dpy, own, own, c)) continue;
-        if (!gl::loaded()) gl::load();
-        // Buffers another context made are let go by their maker when it
-        // next makes buffers; the driver's views of freed textures and its
-        // programs' code when it next flushes.
-        // (The probe is deleted here, where it was made: the idle context
-        // is current and counts as an engine one.)
-        if (gl::has(gl::Group::Buffers)) {
-            gl::Buffer probe;
-            probe.create();
-        }
-        glFlush();
-    }
-    if (prevContext == EGL_NO_CONTEXT)
-        eglMakeCurrent(p.dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    else
-        eglMakeCurrent(prevDisplay, prevDraw, prevRead, prevContext);
+    return std::make_unique<EglContext>(c, s, true);
 }
 
 std::string glUnavailableReason() { return egl().reason; }

@@ -177,9 +177,6 @@ std::unique_ptr<GLContext> GLContext::createForWindow(unsigned long long nativeW
     return makeContext(w, nullptr, true);
 }
 
-// Windows keeps no contexts for reuse: nothing is idle.
-void releaseIdleContextHoldings() {}
-
 std::string glUnavailableReason() { return wgl().reason; }
 
 bool glAvailable() { return init(); }
