@@ -8,72 +8,30 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <string>
 #include <vector>
 
+#include "bench/actor_crowd.h"
+#include "bench/bench_support.h"
 #include "platform/meshes/actor.h"
 #include "platform/os/gl_context.h"
 #include "platform/render/gl_loader.h"
 #include "platform/render/memory_viewer.h"
 #include "platform/scene/camera.h"
-#include "platform/scene/light_source.h"
 #include "platform/scene/scene.h"
-#include "tests/support/actor_fixtures.h"
 
 using namespace tv;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-const char* kSydney = "/usr/share/assimp/models/MD2/sydney.md2";
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::Clock;
+using bench::median;
 
 double crowdMs(int count, bool skinned, TGLActor::DrawPath path, bool everyTriangle, int frames) {
     TGLScene scene;
-    auto* camera = new TGLCamera(&scene);
-    scene.Objects().AddChild(camera);
-    camera->SetPosition({0, 0, 40});
-    auto* light = new TGLLightSource(&scene);
-    scene.Objects().AddChild(light);
-    light->LightStyle = TLightStyle::lsOmni;
-    light->SetPosition({0, 0, 40});
-    TGLActor* first = nullptr;
-    const int side = count <= 100 ? 10 : 20;
-    const float spacing = 48.0f / float(side);
-    for (int i = 0; i < count; ++i) {
-        auto* a = new TGLActor(&scene);
-        scene.Objects().AddChild(a);
-        if (first) {
-            a->CopyFrom(*first);
-        } else if (skinned) {
-            const std::string model = "/tmp/torvane_paths_tube.smd", bend = "/tmp/torvane_paths_bend.smd";
-            std::ofstream(model) << tvtest::smdTube();
-            std::ofstream(bend) << tvtest::smdTubeBend(20);
-            a->LoadActorFile(model);
-            a->AddActorFile(bend);
-            std::remove(model.c_str());
-            std::remove(bend.c_str());
-            a->AnimationMode = TActorAnimationMode::aamLoop;
-            a->SwitchToAnimation(1, false);
-            first = a;
-        } else {
-            a->LoadActorFile(kSydney);
-            a->AnimationMode = TActorAnimationMode::aamLoop;
-            first = a;
-        }
-        a->MorphDrawPath = path;
-        a->SkipUncoveredTriangles = !everyTriangle;
-        const float scale = skinned ? 0.5f : 0.03f;
-        a->SetScale({scale, scale, scale});
-        const int layer = i / (side * side), k = i % (side * side);
-        a->SetPosition({(float(k % side) - side / 2.0f + 0.5f) * spacing, (float(k / side) - side / 2.0f + 0.5f) * spacing,
-                        -float(layer) * spacing});
-    }
+    TGLCamera* camera = bench::buildCrowd(scene, count, skinned, [&](TGLActor& a) {
+        a.MorphDrawPath = path;
+        a.SkipUncoveredTriangles = !everyTriangle;
+    });
     TGLMemoryViewer mv(nullptr);
     mv.Width = 640, mv.Height = 480;
     mv.SetCamera(camera);
@@ -84,7 +42,7 @@ double crowdMs(int count, bool skinned, TGLActor::DrawPath path, bool everyTrian
         mv.Render();
         volatile uint32_t px = mv.Buffer().pixelColor(320, 240);
         (void)px;
-        if (f >= 5) ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (f >= 5) ms.push_back(bench::msSince(t0));
     }
     return median(ms);
 }

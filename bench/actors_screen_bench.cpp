@@ -11,13 +11,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/actor_crowd.h"
 #include "bench/bench_support.h"
 #include "platform/meshes/actor.h"
 #include "platform/render/gl_loader.h"
 #include "platform/render/memory_viewer.h"
 #include "platform/render/scene_viewer.h"
 #include "platform/scene/camera.h"
-#include "platform/scene/light_source.h"
 #include "platform/scene/scene.h"
 #include "tests/support/host_window.h"
 
@@ -25,7 +25,6 @@ using namespace tv;
 
 namespace {
 
-const char* kSydney = "/usr/share/assimp/models/MD2/sydney.md2";
 constexpr int kWidth = 640, kHeight = 480, kWarmup = 10;
 
 struct Split {
@@ -37,31 +36,7 @@ struct Split {
 Split crowdFrame(bool window, int count, int frames) {
     if (!gl::ensureContext()) return {};
     TGLScene scene;
-    auto* camera = new TGLCamera(&scene);
-    scene.Objects().AddChild(camera);
-    camera->SetPosition({0, 0, 40});
-    auto* light = new TGLLightSource(&scene);
-    scene.Objects().AddChild(light);
-    light->LightStyle = TLightStyle::lsOmni;
-    light->SetPosition({0, 0, 40});
-    TGLActor* first = nullptr;
-    const int side = count <= 100 ? 10 : 20;
-    const float spacing = 48.0f / float(side);
-    for (int i = 0; i < count; ++i) {
-        auto* a = new TGLActor(&scene);
-        scene.Objects().AddChild(a);
-        if (first) {
-            a->CopyFrom(*first);
-        } else {
-            a->LoadActorFile(kSydney);
-            a->AnimationMode = TActorAnimationMode::aamLoop;
-            first = a;
-        }
-        a->SetScale({0.03f, 0.03f, 0.03f});
-        const int layer = i / (side * side), k = i % (side * side);
-        a->SetPosition({(float(k % side) - side / 2.0f + 0.5f) * spacing, (float(k / side) - side / 2.0f + 0.5f) * spacing,
-                        -float(layer) * spacing});
-    }
+    TGLCamera* camera = bench::buildCrowd(scene, count, false);
     tv::test::HostWindow host(kWidth, kHeight);
     TGLMemoryViewer memory(nullptr);
     TGLSceneViewer* onScreen = nullptr;
