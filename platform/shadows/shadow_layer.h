@@ -6,6 +6,7 @@
 // A pixel is taken back to the world point it shows (the viewer's pixel
 // centre at its depth) and projected into the caster's view; it is in shadow
 // when it lies farther from the caster than what the caster saw there.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -55,6 +56,9 @@ struct TShadowLayerJob {
     // start on the layer's rows: work only that thread can do overlaps with
     // theirs.
     std::function<void()> whileMaking;
+    // When set, how many of the viewer picture's top rows are in so far
+    // (brought in by whileMaking): a part waits for the rows it reads.
+    const std::atomic<int>* viewerRowsIn = nullptr;
     // Threads the work may spread over (this one included); 0: as many as
     // the process may use, for layers large enough to be worth it.
     int threads = 0;
