@@ -283,9 +283,7 @@ size_t computeLayer(const Tester& t, const TShadowLayerJob& job) {
     auto waitForRows = [&](int rows) {
         if (!job.viewerRowsIn) return;
         rows = std::min(rows, job.viewer.height);
-        // Yielding, not spinning: on a virtual machine a spinning thread can
-        // keep the reading one from running (measured 6x slower).
-        while (job.viewerRowsIn->load(std::memory_order_acquire) < rows) std::this_thread::yield();
+        for (int in; (in = job.viewerRowsIn->load(std::memory_order_acquire)) < rows;) job.viewerRowsIn->wait(in);
     };
     shareWork(static_cast<int>(parts), threads, [&](int part) {
         const size_t u0 = size_t(part) * perPart, u1 = std::min(units, u0 + perPart);

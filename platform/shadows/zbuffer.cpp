@@ -60,10 +60,16 @@ void TGLzBuffer::ReadCurrentRows(const TGLRenderContextInfo& rci, std::atomic<in
         for (int end = readHeight_; end > 0; end -= kBand) {
             const int first = std::max(0, end - kBand);
             readDepthRows(first, readWidth_, end - first, width_, depth_.data());
-            if (rowsIn) rowsIn->store(height_ - first, std::memory_order_release);
+            if (rowsIn) {
+                rowsIn->store(height_ - first, std::memory_order_release);
+                rowsIn->notify_all();
+            }
         }
     }
-    if (rowsIn) rowsIn->store(height_, std::memory_order_release);
+    if (rowsIn) {
+        rowsIn->store(height_, std::memory_order_release);
+        rowsIn->notify_all();
+    }
 }
 
 }  // namespace tv
