@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "platform/core/work_share.h"
@@ -283,6 +282,8 @@ size_t computeLayer(const Tester& t, const TShadowLayerJob& job) {
     auto waitForRows = [&](int rows) {
         if (!job.viewerRowsIn) return;
         rows = std::min(rows, job.viewer.height);
+        // Asleep until they are: threads that yield or spin keep the reading
+        // one from running on a busy machine.
         for (int in; (in = job.viewerRowsIn->load(std::memory_order_acquire)) < rows;) job.viewerRowsIn->wait(in);
     };
     shareWork(static_cast<int>(parts), threads, [&](int part) {
