@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -14,35 +15,35 @@ struct Job {
     const std::function<void(int)>* work = nullptr;
     int parts = 0;
     std::atomic<int> next{0};
-    std::atomic<int> seats{0};  // helpers that may still join
+    int seats = 0;   // helpers that may still join (under the pool's lock)
+    int active = 0;  // helpers taking parts (under the pool's lock)
 };
 
 void takeParts(Job& job) {
     for (int part; (part = job.next.fetch_add(1, std::memory_order_relaxed)) < job.parts;) (*job.work)(part);
 }
 
-// Helpers sleep on the generation word itself: a new job wakes them all at
-// once, where a condition variable would hand them its mutex one by one (a
-// wake-up each, in turn, which on a virtual machine costs tens of
-// microseconds apiece).
 struct Pool {
-    std::atomic<uint32_t> generation{0};
-    std::atomic<Job*> job{nullptr};
-    // Helpers between looking at `job` and being done with it: the caller
-    // waits for none to be left before its job goes out of scope.
-    std::atomic<int> users{0};
-    std::atomic<bool> sharing{false};  // one caller shares at a time
-    int helpers = 0;                   // changed only by the caller that shares
+    std::mutex lock;
+    std::condition_variable wake, idle;
+    Job* job = nullptr;
+    uint64_t generation = 0;
+    int helpers = 0;
 
     void helper() {
-        uint32_t seen = generation.load();
+        uint64_t seen = 0;
+        std::unique_lock<std::mutex> held(lock);
         for (;;) {
-            generation.wait(seen);
-            seen = generation.load();
-            users.fetch_add(1);
-            Job* j = job.load();
-            if (j && j->seats.fetch_sub(1) > 0) takeParts(*j);
-            if (users.fetch_sub(1) == 1) users.notify_all();
+            wake.wait(held, [&] { return generation != seen; });
+            seen = generation;
+            Job* j = job;
+            if (!j || j->seats == 0) continue;  // finished already, or enough helpers
+            --j->seats;
+            ++j->active;
+            held.unlock();
+            takeParts(*j);
+            held.lock();
+            if (--j->active == 0) idle.notify_all();
         }
     }
 };
@@ -70,8 +71,8 @@ void shareWork(int parts, int threads, const std::function<void(int part)>& work
     Pool* shared = nullptr;
     if (wanted > 0) {
         Pool& p = pool();
-        bool idle = false;
-        if (p.sharing.compare_exchange_strong(idle, true)) {
+        std::lock_guard<std::mutex> held(p.lock);
+        if (!p.job) {
             while (p.helpers < wanted) {
                 try {
                     std::thread([&p] { p.helper(); }).detach();
@@ -80,25 +81,21 @@ void shareWork(int parts, int threads, const std::function<void(int part)>& work
                 }
                 ++p.helpers;
             }
-            job.seats.store(std::min(wanted, p.helpers));
-            if (p.helpers > 0) {
-                p.job.store(&job);
-                p.generation.fetch_add(1);
-                p.generation.notify_all();
+            job.seats = std::min(wanted, p.helpers);
+            if (job.seats > 0) {
+                p.job = &job;
+                ++p.generation;
                 shared = &p;
-            } else {
-                p.sharing.store(false);
             }
         }
     }
+    if (shared) shared->wake.notify_all();
     if (first) (*first)();
     takeParts(job);
     if (!shared) return;
-    // Helpers looking from now on find nothing; those that took parts are
-    // waited for, as are those between looking and finding.
-    shared->job.store(nullptr);
-    for (int u; (u = shared->users.load()) != 0;) shared->users.wait(u);
-    shared->sharing.store(false);
+    std::unique_lock<std::mutex> held(shared->lock);
+    shared->job = nullptr;  // helpers waking from now on find nothing
+    shared->idle.wait(held, [&] { return job.active == 0; });
 }
 
 }  // namespace tv

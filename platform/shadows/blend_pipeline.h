@@ -5,6 +5,7 @@
 // any thread, best for the part's maker while the part is in its cache.
 // Each part goes made -> read -> blended -> copied, one step at a time, each
 // step taken by one thread. A part is known by its first row.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -67,7 +68,7 @@ private:
             }
             const int end = end_[size_t(y)];
             f(y, end, s);
-            y = end;
+            y = std::max(end, y + 1);
         }
     }
 

@@ -282,9 +282,7 @@ size_t computeLayer(const Tester& t, const TShadowLayerJob& job) {
     auto waitForRows = [&](int rows) {
         if (!job.viewerRowsIn) return;
         rows = std::min(rows, job.viewer.height);
-        // Asleep until they are: threads that yield or spin keep the reading
-        // one from running on a busy machine.
-        for (int in; (in = job.viewerRowsIn->load(std::memory_order_acquire)) < rows;) job.viewerRowsIn->wait(in);
+        job.viewerRowsIn->waitFor(rows);
     };
     shareWork(static_cast<int>(parts), threads, [&](int part) {
         const size_t u0 = size_t(part) * perPart, u1 = std::min(units, u0 + perPart);

@@ -6,11 +6,11 @@
 // A pixel is taken back to the world point it shows (the viewer's pixel
 // centre at its depth) and projected into the caster's view; it is in shadow
 // when it lies farther from the caster than what the caster saw there.
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 
+#include "platform/core/rising_count.h"
 #include "platform/core/vector_math.h"
 
 namespace tv {
@@ -58,7 +58,7 @@ struct TShadowLayerJob {
     std::function<void()> whileMaking;
     // When set, how many of the viewer picture's top rows are in so far
     // (brought in by whileMaking): a part waits for the rows it reads.
-    const std::atomic<int>* viewerRowsIn = nullptr;
+    TRisingCount* viewerRowsIn = nullptr;
     // Threads the work may spread over (this one included); 0: as many as
     // the process may use, for layers large enough to be worth it.
     int threads = 0;

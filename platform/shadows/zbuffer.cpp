@@ -49,27 +49,21 @@ bool TGLzBuffer::BeginCurrentFrame(const TGLRenderContextInfo& rci) {
     return true;
 }
 
-void TGLzBuffer::ReadCurrentRows(const TGLRenderContextInfo& rci, std::atomic<int>* rowsIn) {
+void TGLzBuffer::ReadCurrentRows(const TGLRenderContextInfo& rci, TRisingCount* rowsIn) {
     // Bands small enough that the first rows are in soon, large enough that
     // the calls cost nothing beside the copying.
     constexpr int kBand = 16;
-    if (rowsIn) rowsIn->store(height_ - readHeight_, std::memory_order_release);
+    if (rowsIn) rowsIn->raise(height_ - readHeight_);
     if (readHeight_ > 0) {
         rci.target->bindDepthForReading();
         // Rows are bottom-up: the top band is the last.
         for (int end = readHeight_; end > 0; end -= kBand) {
             const int first = std::max(0, end - kBand);
             readDepthRows(first, readWidth_, end - first, width_, depth_.data());
-            if (rowsIn) {
-                rowsIn->store(height_ - first, std::memory_order_release);
-                rowsIn->notify_all();
-            }
+            if (rowsIn) rowsIn->raise(height_ - first);
         }
     }
-    if (rowsIn) {
-        rowsIn->store(height_, std::memory_order_release);
-        rowsIn->notify_all();
-    }
+    if (rowsIn) rowsIn->raise(height_);
 }
 
 }  // namespace tv

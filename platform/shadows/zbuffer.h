@@ -2,12 +2,12 @@
 // A depth reader: a copy of one viewer's depth buffer with the matrices it
 // was drawn with. It takes its viewer's size and camera when it is made and
 // keeps them; a read takes what the frame holds of that rectangle.
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/kind.h"
+#include "platform/core/rising_count.h"
 #include "platform/core/vector_math.h"
 #include "platform/scene/camera.h"
 
@@ -47,7 +47,7 @@ public:
     // reads from the top down, a band at a time, counting in `rowsIn` the
     // rows from the top that are in (all of them once it returns).
     bool BeginCurrentFrame(const TGLRenderContextInfo& rci);
-    void ReadCurrentRows(const TGLRenderContextInfo& rci, std::atomic<int>* rowsIn);
+    void ReadCurrentRows(const TGLRenderContextInfo& rci, TRisingCount* rowsIn);
 
 protected:
     void notifyFreed(TComponent* freed) override { camera_.drop(freed); }

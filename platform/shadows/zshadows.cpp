@@ -152,7 +152,7 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     auto read = [&](int y0, int y1) { readPart(rci, y0, y1); };
     auto blendPart = [&](int y0, int) { blendPartPixels(blend, y0); };
     auto copy = [&](int y0, int) { copyPart(rci, y0); };
-    std::atomic<int> depthRowsIn{0};
+    TRisingCount depthRowsIn;
     job.viewerRowsIn = &depthRowsIn;
     job.whileMaking = [&] {
         viewerReader_->ReadCurrentRows(rci, &depthRowsIn);
