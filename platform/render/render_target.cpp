@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/render/share_root_work.h"
+
 namespace tv {
 
 TRenderTarget::~TRenderTarget() = default;
@@ -34,6 +36,33 @@ void makeFramebuffer(gl::Framebuffer& fb, const gl::Renderbuffer& colour, const 
     gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour.name());
     gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth.name());
     gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth.name());
+}
+
+struct Buffers {
+    const gl::Renderbuffer &msColour, &msDepth, &colour, &depth;
+};
+
+// Resolving samples has a software rasteriser build code of its own in every
+// context, so the blit is made in the share root (share_root_work.h), with
+// framebuffers of the root's own on the same renderbuffers. The driver orders
+// work only within a context: what was drawn is finished before the root
+// reads it, and the blit before this context reads what it wrote.
+bool blitInShareRoot(const Buffers& b, int w, int h, GLbitfield mask) {
+    if (!workGoesToShareRoot()) return false;
+    glFinish();
+    bool done = false;
+    inShareRoot([&] {
+        gl::Framebuffer from, to;
+        makeFramebuffer(from, b.msColour, b.msDepth);
+        makeFramebuffer(to, b.colour, b.depth);
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, from.name());
+        gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, to.name());
+        gl::BlitFramebuffer(0, 0, w, h, 0, 0, w, h, mask, GL_NEAREST);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+        glFinish();
+        done = true;
+    });
+    return done;
 }
 }  // namespace
 
@@ -90,11 +119,11 @@ void TRenderTarget::release() {
 void TRenderTarget::bindForDrawing() const { gl::BindFramebuffer(GL_FRAMEBUFFER, msFbo_ ? msFbo_.name() : resolveFbo_.name()); }
 
 void TRenderTarget::resolve() const {
-    if (msFbo_) {
+    const GLbitfield all = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    if (msFbo_ && !blitInShareRoot({msColour_, msDepth_, colour_, depth_}, width_, height_, all)) {
         gl::BindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_.name());
         gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_.name());
-        gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_,
-                            GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+        gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, all, GL_NEAREST);
     }
     bindForReading();
 }
@@ -138,9 +167,11 @@ void readDepthRect(int width, int height, int rowLength, float* out) {
 
 void TRenderTarget::bindDepthForReading() const {
     if (!msFbo_) return;  // drawing goes straight into the readable buffer
-    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_.name());
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_.name());
-    gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    if (!blitInShareRoot({msColour_, msDepth_, colour_, depth_}, width_, height_, GL_DEPTH_BUFFER_BIT)) {
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_.name());
+        gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_.name());
+        gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_.name());
     gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, msFbo_.name());
 }
