@@ -40,11 +40,13 @@ void makeFramebuffer(gl::Framebuffer& fb, const gl::Renderbuffer& colour, const 
 
 struct Buffers {
     const gl::Renderbuffer &msColour, &msDepth, &colour, &depth;
+    gl::Framebuffer &rootMs, &rootResolve;
 };
 
 // Resolving samples has a software rasteriser build code of its own in every
 // context, so the blit is made in the share root (share_root_work.h), with
-// framebuffers of the root's own on the same renderbuffers. The driver orders
+// framebuffers of the root's own on the same renderbuffers (kept with the
+// target and freed in the root when it lets them go). The driver orders
 // work only within a context: what was drawn is finished before the root
 // reads it, and the blit before this context reads what it wrote.
 bool blitInShareRoot(const Buffers& b, int w, int h, GLbitfield mask) {
@@ -52,11 +54,10 @@ bool blitInShareRoot(const Buffers& b, int w, int h, GLbitfield mask) {
     glFinish();
     bool done = false;
     inShareRoot([&] {
-        gl::Framebuffer from, to;
-        makeFramebuffer(from, b.msColour, b.msDepth);
-        makeFramebuffer(to, b.colour, b.depth);
-        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, from.name());
-        gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, to.name());
+        if (!b.rootMs) makeFramebuffer(b.rootMs, b.msColour, b.msDepth);
+        if (!b.rootResolve) makeFramebuffer(b.rootResolve, b.colour, b.depth);
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, b.rootMs.name());
+        gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, b.rootResolve.name());
         gl::BlitFramebuffer(0, 0, w, h, 0, 0, w, h, mask, GL_NEAREST);
         gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
         glFinish();
@@ -107,6 +108,8 @@ bool TRenderTarget::ensure(int width, int height, int samples) {
 }
 
 void TRenderTarget::release() {
+    rootMsFbo_.reset();
+    rootResolveFbo_.reset();
     msFbo_.reset();
     resolveFbo_.reset();
     msColour_.reset();
@@ -120,7 +123,7 @@ void TRenderTarget::bindForDrawing() const { gl::BindFramebuffer(GL_FRAMEBUFFER,
 
 void TRenderTarget::resolve() const {
     const GLbitfield all = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
-    if (msFbo_ && !blitInShareRoot({msColour_, msDepth_, colour_, depth_}, width_, height_, all)) {
+    if (msFbo_ && !blitInShareRoot({msColour_, msDepth_, colour_, depth_, rootMsFbo_, rootResolveFbo_}, width_, height_, all)) {
         gl::BindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_.name());
         gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_.name());
         gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, all, GL_NEAREST);
@@ -167,7 +170,7 @@ void readDepthRect(int width, int height, int rowLength, float* out) {
 
 void TRenderTarget::bindDepthForReading() const {
     if (!msFbo_) return;  // drawing goes straight into the readable buffer
-    if (!blitInShareRoot({msColour_, msDepth_, colour_, depth_}, width_, height_, GL_DEPTH_BUFFER_BIT)) {
+    if (!blitInShareRoot({msColour_, msDepth_, colour_, depth_, rootMsFbo_, rootResolveFbo_}, width_, height_, GL_DEPTH_BUFFER_BIT)) {
         gl::BindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_.name());
         gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_.name());
         gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_DEPTH_BUFFER_BIT, GL_NEAREST);

@@ -49,6 +49,9 @@ public:
 
 private:
     gl::Framebuffer msFbo_, resolveFbo_;
+    // The share root's own framebuffers over the same renderbuffers, where
+    // it resolves the samples (render_target.cpp); made on first use.
+    mutable gl::Framebuffer rootMsFbo_, rootResolveFbo_;
     gl::Renderbuffer msColour_, msDepth_, colour_, depth_;
     int width_ = 0, height_ = 0, samples_ = 0;
 };
