@@ -143,9 +143,11 @@ void TGLTexture::upload(const TPicture& p) {
     }
 
     const bool mipmaps = usesMipmaps(MinFilter);
-    const auto generated = [&] {
+    const auto bind = [&] {
         glBindTexture(GL_TEXTURE_2D, handle_.create());
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    };
+    const auto generated = [&] {
         glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     };
@@ -155,6 +157,7 @@ void TGLTexture::upload(const TPicture& p) {
     // already may be in a frame that context has not finished, so it is
     // refreshed where it is asked for.
     if (mipmaps && version >= 14 && !handle_ && workGoesToShareRoot() && inShareRoot([&] {
+            bind();
             generated();
             glBindTexture(GL_TEXTURE_2D, 0);
             glFinish();
@@ -163,8 +166,7 @@ void TGLTexture::upload(const TPicture& p) {
         uploadedWithMipmaps_ = true;
         return;
     }
-    glBindTexture(GL_TEXTURE_2D, handle_.create());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    bind();
     if (mipmaps && version >= 14) {
         generated();
     } else if (mipmaps) {
