@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/render/share_root_work.h"
+#include "platform/render/software_rasteriser.h"
 
 namespace tv {
 
@@ -31,15 +32,25 @@ void makeRenderbuffer(gl::Renderbuffer& rb, GLenum format, int w, int h, int sam
         gl::RenderbufferStorage(GL_RENDERBUFFER, format, w, h);
 }
 
-void makeFramebuffer(gl::Framebuffer& fb, const gl::Renderbuffer& colour, const gl::Renderbuffer& depth) {
+void makeFramebuffer(gl::Framebuffer& fb, const gl::Renderbuffer& colour, const gl::Renderbuffer& depth,
+                     GLenum depthFormat) {
     gl::BindFramebuffer(GL_FRAMEBUFFER, fb.create());
     gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour.name());
     gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth.name());
-    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth.name());
+    if (depthFormat == GL_DEPTH24_STENCIL8)
+        gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth.name());
 }
+
+// A software rasteriser hands depths back on the processor: stored as 32-bit
+// fixed point they come back as they are, where 24-bit depths beside stencil
+// are unpacked pixel by pixel on the calling thread (0.15 to 0.2 ms for a
+// 640 x 480 read, which the shadow layer waits for every frame). Nothing the
+// engine draws uses stencil. A GPU keeps the format every driver does well.
+GLenum preferredDepthFormat() { return softwareRasteriser() ? GL_DEPTH_COMPONENT32 : GL_DEPTH24_STENCIL8; }
 
 struct Buffers {
     const gl::Renderbuffer &msColour, &msDepth, &colour, &depth;
+    GLenum depthFormat;
     gl::Framebuffer &rootMs, &rootResolve;
 };
 
@@ -54,8 +65,8 @@ bool blitInShareRoot(const Buffers& b, int w, int h, GLbitfield mask) {
     glFinish();
     bool done = false;
     inShareRoot([&] {
-        if (!b.rootMs) makeFramebuffer(b.rootMs, b.msColour, b.msDepth);
-        if (!b.rootResolve) makeFramebuffer(b.rootResolve, b.colour, b.depth);
+        if (!b.rootMs) makeFramebuffer(b.rootMs, b.msColour, b.msDepth, b.depthFormat);
+        if (!b.rootResolve) makeFramebuffer(b.rootResolve, b.colour, b.depth, b.depthFormat);
         gl::BindFramebuffer(GL_READ_FRAMEBUFFER, b.rootMs.name());
         gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, b.rootResolve.name());
         gl::BlitFramebuffer(0, 0, w, h, 0, 0, w, h, mask, GL_NEAREST);
@@ -80,14 +91,23 @@ bool TRenderTarget::ensure(int width, int height, int samples) {
     height = std::max(height, 1);
     if (valid() && width == width_ && height == height_ && samples == samples_) return true;
     release();
+    GLenum depthFormat = preferredDepthFormat();
     makeRenderbuffer(colour_, GL_RGBA8, width, height, 0);
-    makeRenderbuffer(depth_, GL_DEPTH24_STENCIL8, width, height, 0);
-    makeFramebuffer(resolveFbo_, colour_, depth_);
+    makeRenderbuffer(depth_, depthFormat, width, height, 0);
+    makeFramebuffer(resolveFbo_, colour_, depth_, depthFormat);
     bool ok = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!ok && depthFormat != GL_DEPTH24_STENCIL8) {
+        // A driver that cannot draw into it gets the common format.
+        depthFormat = GL_DEPTH24_STENCIL8;
+        makeRenderbuffer(depth_, depthFormat, width, height, 0);
+        makeFramebuffer(resolveFbo_, colour_, depth_, depthFormat);
+        ok = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
     if (ok && samples > 0) {
+        // The same depth format both sides: depths are resolved by copying.
         makeRenderbuffer(msColour_, GL_RGBA8, width, height, samples);
-        makeRenderbuffer(msDepth_, GL_DEPTH24_STENCIL8, width, height, samples);
-        makeFramebuffer(msFbo_, msColour_, msDepth_);
+        makeRenderbuffer(msDepth_, depthFormat, width, height, samples);
+        makeFramebuffer(msFbo_, msColour_, msDepth_, depthFormat);
         if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             // Multisampling is a nicety: fall back to the plain buffer.
             msFbo_.reset();
@@ -104,6 +124,7 @@ bool TRenderTarget::ensure(int width, int height, int samples) {
     width_ = width;
     height_ = height;
     samples_ = samples;
+    depthFormat_ = depthFormat;
     return true;
 }
 
@@ -123,7 +144,7 @@ void TRenderTarget::bindForDrawing() const { gl::BindFramebuffer(GL_FRAMEBUFFER,
 
 void TRenderTarget::resolve() const {
     const GLbitfield all = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
-    if (msFbo_ && !blitInShareRoot({msColour_, msDepth_, colour_, depth_, rootMsFbo_, rootResolveFbo_}, width_, height_, all)) {
+    if (msFbo_ && !blitInShareRoot({msColour_, msDepth_, colour_, depth_, depthFormat_, rootMsFbo_, rootResolveFbo_}, width_, height_, all)) {
         gl::BindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_.name());
         gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_.name());
         gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, all, GL_NEAREST);
@@ -136,14 +157,16 @@ void TRenderTarget::bindForReading() const {
     glReadBuffer(GL_COLOR_ATTACHMENT0);
 }
 
-void readDepthRect(int width, int height, int rowLength, uint32_t* out) {
-    if (width <= 0 || height <= 0) return;
+void readDepthRows(int firstRow, int width, int rows, int rowLength, uint32_t* out) {
+    if (width <= 0 || rows <= 0) return;
     static_assert(sizeof(GLuint) == sizeof(uint32_t));
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
-    glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, out);
+    glReadPixels(0, firstRow, width, rows, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, out + size_t(firstRow) * size_t(rowLength));
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
 }
+
+void readDepthRect(int width, int height, int rowLength, uint32_t* out) { readDepthRows(0, width, height, rowLength, out); }
 
 void fillDepthOutside(int width, int height, int readWidth, int readHeight, uint32_t* out) {
     readWidth = std::clamp(readWidth, 0, width);
@@ -169,8 +192,12 @@ void readDepthRect(int width, int height, int rowLength, float* out) {
 }
 
 void TRenderTarget::bindDepthForReading() const {
-    if (!msFbo_) return;  // drawing goes straight into the readable buffer
-    if (!blitInShareRoot({msColour_, msDepth_, colour_, depth_, rootMsFbo_, rootResolveFbo_}, width_, height_, GL_DEPTH_BUFFER_BIT)) {
+    if (!msFbo_) {
+        // Drawing goes straight into the readable buffer.
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_.name());
+        return;
+    }
+    if (!blitInShareRoot({msColour_, msDepth_, colour_, depth_, depthFormat_, rootMsFbo_, rootResolveFbo_}, width_, height_, GL_DEPTH_BUFFER_BIT)) {
         gl::BindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_.name());
         gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_.name());
         gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_DEPTH_BUFFER_BIT, GL_NEAREST);

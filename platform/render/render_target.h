@@ -54,6 +54,7 @@ private:
     mutable gl::Framebuffer rootMsFbo_, rootResolveFbo_;
     gl::Renderbuffer msColour_, msDepth_, colour_, depth_;
     int width_ = 0, height_ = 0, samples_ = 0;
+    GLenum depthFormat_ = GL_DEPTH24_STENCIL8;  // of both depth buffers
 };
 
 // Reads the depths of the bound read framebuffer's lower-left `width` x
@@ -65,6 +66,8 @@ void readDepthRect(int width, int height, int rowLength, float* out);
 // unconverted: a reader that looks at a few of them converts only those,
 // with depthBitsToFloat, to exactly the floats the overload above gives.
 void readDepthRect(int width, int height, int rowLength, uint32_t* out);
+// Rows firstRow .. firstRow + rows - 1 of the same, into their place in `out`.
+void readDepthRows(int firstRow, int width, int rows, int rowLength, uint32_t* out);
 // Sets the values of a width x height picture (rows width apart) that lie
 // outside its lower-left readWidth x readHeight corner to far.
 void fillDepthOutside(int width, int height, int readWidth, int readHeight, uint32_t* out);

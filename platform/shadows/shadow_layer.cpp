@@ -278,8 +278,15 @@ size_t computeLayer(const Tester& t, const TShadowLayerJob& job) {
     const size_t perPart = job.settings.optimise16in1 ? 8 : 16;
     const size_t parts = (units + perPart - 1) / perPart;
     std::vector<size_t> counts(parts);
+    // A part's rows from the top, the grid line below it included.
+    auto waitForRows = [&](int rows) {
+        if (!job.viewerRowsIn) return;
+        rows = std::min(rows, job.viewer.height);
+        job.viewerRowsIn->waitFor(rows);
+    };
     shareWork(static_cast<int>(parts), threads, [&](int part) {
         const size_t u0 = size_t(part) * perPart, u1 = std::min(units, u0 + perPart);
+        waitForRows(job.settings.optimise16in1 ? gy[std::min(u1, gy.size() - 1)] + 1 : static_cast<int>(u1));
         if (!job.settings.optimise16in1) {
             counts[size_t(part)] = layerRowsPerPixel(t, job, static_cast<int>(u0), static_cast<int>(u1));
             if (job.rowSpans) findRowSpans(job, static_cast<int>(u0), static_cast<int>(u1));

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/core/rising_count.h"
 #include "platform/core/vector_math.h"
 
 namespace tv {
@@ -55,6 +56,9 @@ struct TShadowLayerJob {
     // start on the layer's rows: work only that thread can do overlaps with
     // theirs.
     std::function<void()> whileMaking;
+    // When set, how many of the viewer picture's top rows are in so far
+    // (brought in by whileMaking): a part waits for the rows it reads.
+    TRisingCount* viewerRowsIn = nullptr;
     // Threads the work may spread over (this one included); 0: as many as
     // the process may use, for layers large enough to be worth it.
     int threads = 0;

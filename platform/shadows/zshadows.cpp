@@ -6,6 +6,7 @@
 #include <memory>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/core/error.h"
@@ -17,6 +18,7 @@
 #include "platform/render/render_stats.h"
 #include "platform/render/render_target.h"
 #include "platform/render/software_rasteriser.h"
+#include "platform/shadows/blend_pipeline.h"
 #include "platform/shadows/layer_blend.h"
 #include "platform/shadows/shadow_layer.h"
 
@@ -94,46 +96,6 @@ void TGLZShadows::CastShadow() {
     for (size_t i = 0; i < bits.size(); ++i) casterDepths_[i] = depthBitsToFloat(bits[i]);
 }
 
-namespace {
-// Rows of the layer made before the frame's pixels are in, handed to the
-// thread that brings them in; rows made after stay with their maker. A part
-// is known by its first row.
-class TRowHandoff {
-public:
-    explicit TRowHandoff(int rows) : state_(new std::atomic<uint8_t>[size_t(rows)]), end_(size_t(rows)), rows_(rows) {
-        for (int y = 0; y < rows; ++y) state_[size_t(y)].store(kNone, std::memory_order_relaxed);
-    }
-    // By the maker of rows [y0, y1): true when it is to blend them itself.
-    bool made(int y0, int y1) {
-        end_[size_t(y0)] = y1;
-        // Noted before looking at ready_, as ready() sets it before looking
-        // at the notes: one of the two sees the other, and the claim goes to
-        // one of them.
-        state_[size_t(y0)].store(kMade);
-        return ready_.load() && claim(y0);
-    }
-    // Once the pixels are in: blends the rows made so far that are not yet
-    // claimed; from now on their makers blend them.
-    template <class Blend>
-    void ready(const Blend& blend) {
-        ready_.store(true);
-        for (int y = 0; y < rows_; ++y)
-            if (state_[size_t(y)].load() == kMade && claim(y)) blend(y, end_[size_t(y)]);
-    }
-
-private:
-    enum : uint8_t { kNone, kMade, kBlended };
-    bool claim(int y0) {
-        uint8_t made = kMade;
-        return state_[size_t(y0)].compare_exchange_strong(made, kBlended);
-    }
-    std::unique_ptr<std::atomic<uint8_t>[]> state_;
-    std::vector<int> end_;
-    int rows_;
-    std::atomic<bool> ready_{false};
-};
-}  // namespace
-
 void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     TGLSceneViewer* viewer = viewer_.get();
     if (!viewer || !caster_ || !casterReader_ || !casterReader_->HasData()) return;
@@ -142,16 +104,19 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     if (!rci.camera || rci.camera != viewer->Camera() || rci.buffer != &viewer->Buffer()) return;
     if (!viewerReader_) viewerReader_ = std::make_unique<TGLzBuffer>(viewer->Width(), viewer->Height(), viewer->Camera());
     if (!viewerReader_->Camera() || !casterReader_->Camera()) return;
-    if (!viewerReader_->ReadCurrentFrame(rci)) return;
+    if (!viewerReader_->BeginCurrentFrame(rci)) return;
+    // The depths come in below: while the layer is made when it is blended
+    // on the processor, before it is made otherwise.
+    auto readDepths = [&] { viewerReader_->ReadCurrentRows(rci, nullptr); };
     if (width_ > rci.viewportWidth) SetWidth(rci.viewportWidth);
     if (height_ > rci.viewportHeight) SetHeight(rci.viewportHeight);
-    if (width_ <= 0 || height_ <= 0) return;
+    if (width_ <= 0 || height_ <= 0) return readDepths();
 
     TShadowLayerJob job;
     job.viewer = {nullptr, viewerReader_->Width(), viewerReader_->Height(), viewerReader_->Depths().data()};
     job.caster = {casterDepths_.data(), casterReader_->Width(), casterReader_->Height()};
     TMatrix inverseViewer;
-    if (!invertMatrix(viewerReader_->ViewProjection(), inverseViewer)) return;
+    if (!invertMatrix(viewerReader_->ViewProjection(), inverseViewer)) return readDepths();
     job.viewerToCaster = inverseViewer * casterReader_->ViewProjection();
     // a: the colour's alpha in 0..255 (an alpha that is not a number casts none).
     const double alpha = Color.w >= 0 ? std::min(static_cast<double>(Color.w), 1.0) : 0.0;
@@ -168,37 +133,42 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     job.out = layer_.data();
     rowSpans_.resize(2 * size_t(height_));
     job.rowSpans = rowSpans_.data();
-    if (!planProcessorBlend(rci)) {
+    if (!planProcessorBlend(rci) || !beginProcessorBlend(rci)) {
+        readDepths();
         tested_ = computeShadowLayer(job);
         drawLayer(rci);
         return;
     }
-    // The frame's pixels under the layer are read while the other threads
-    // wake and make the first rows, and each row is blended by the thread
-    // that made it, while it is in its cache; rows made before the pixels
-    // are in are blended by the thread that read them.
+    // This thread (the driver's) reads the depths a band at a time while the
+    // other threads wake and start on the bands that are in. Each part of
+    // the layer then goes into the frame as soon as it is made: this thread
+    // reads the frame's pixels under its shadow, the part's maker or the
+    // next thread free blends them, and this thread writes them back,
+    // between its own parts. Only the pixels under shadow go back and forth.
     const TLayerBlend blend(Color.x, Color.y, Color.z);
-    auto blendRows = [&](int y0, int y1) {
-        const TBlendRect& r = blendRect_;
-        for (int y = std::max(y0, r.y0); y < std::min(y1, r.y1); ++y) {
-            const int first = std::max(r.x0, rowSpans_[2 * size_t(y)]);
-            const int end = std::min(r.x1, rowSpans_[2 * size_t(y) + 1]);
-            if (first >= end) continue;
-            // The copy's rows run bottom-up from the rectangle's last row.
-            blend.row(layer_.data() + size_t(y) * size_t(width_) + size_t(r.x0),
-                      pixels_.data() + size_t(r.y1 - 1 - y) * size_t(r.width()), first - r.x0, end - r.x0);
-        }
-    };
-    TRowHandoff handoff(height_);
-    job.rowsMade = [&](int y0, int y1) {
-        if (handoff.made(y0, y1)) blendRows(y0, y1);
-    };
+    TBlendPipeline pipeline(height_);
+    partRects_.assign(size_t(height_), TPartRect{});
+    const std::thread::id self = std::this_thread::get_id();
+    auto read = [&](int y0, int y1) { readPart(rci, y0, y1); };
+    auto blendPart = [&](int y0, int) { blendPartPixels(blend, y0); };
+    auto copy = [&](int y0, int) { copyPart(rci, y0); };
+    TRisingCount depthRowsIn;
+    job.viewerRowsIn = &depthRowsIn;
     job.whileMaking = [&] {
-        readFrameUnderLayer(rci);
-        handoff.ready(blendRows);
+        viewerReader_->ReadCurrentRows(rci, &depthRowsIn);
+        pipeline.serve(read, copy);
+    };
+    job.rowsMade = [&](int y0, int y1) {
+        pipeline.made(y0, y1);
+        if (std::this_thread::get_id() == self) pipeline.serve(read, copy);
+        pipeline.blendReady(blendPart);
     };
     tested_ = computeShadowLayer(job);
-    if (!copyBlendedIntoFrame(rci)) drawLayer(rci);
+    // The parts made last: read, blended here, written back.
+    pipeline.serve(read, copy);
+    pipeline.blendReady(blendPart);
+    pipeline.serve(read, copy);
+    endProcessorBlend(rci);
 }
 
 // Drawing after the depth read makes a software rasteriser run a second
@@ -237,41 +207,13 @@ bool TGLZShadows::planProcessorBlend(const TGLRenderContextInfo& rci) {
     return true;
 }
 
-void TGLZShadows::readFrameUnderLayer(const TGLRenderContextInfo& rci) {
+bool TGLZShadows::beginProcessorBlend(const TGLRenderContextInfo& rci) {
     const TBlendRect& r = blendRect_;
-    if (r.width() <= 0 || r.height() <= 0) return;
-    const TRenderTarget* target = rci.target;
-    target->bindForReading();
-    glPushAttrib(GL_PIXEL_MODE_BIT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    // Frame rows run bottom-up: the layer's last row is the lowest.
-    glReadPixels(r.sx + r.x0, r.frameHeight - (r.sy + r.y1), r.width(), r.height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                 pixels_.data());
-    glPopAttrib();
-    target->bindForDrawing();
-}
-
-// The shadowed rectangle of the blended copy, back into the frame.
-bool TGLZShadows::copyBlendedIntoFrame(const TGLRenderContextInfo& rci) {
-    const TRenderTarget* target = rci.target;
-    const TBlendRect& r = blendRect_;
-    int lo = r.x1, hi = r.x0 - 1, top = r.y1, bottom = r.y0 - 1;
-    for (int y = r.y0; y < r.y1; ++y) {
-        const int first = std::max(r.x0, rowSpans_[2 * size_t(y)]), end = std::min(r.x1, rowSpans_[2 * size_t(y) + 1]);
-        if (first >= end) continue;
-        lo = std::min(lo, first);
-        hi = std::max(hi, end - 1);
-        top = std::min(top, y);
-        bottom = y;
-    }
-    if (hi < lo) return true;  // nothing in shadow: the frame stays as it is
-    const int w = hi + 1 - lo, h = bottom + 1 - top;
     const int fw = r.frameWidth, fh = r.frameHeight;
-    const int fx = r.sx + lo, fy = fh - (r.sy + bottom) - 1;
-
     glPushAttrib(GL_TEXTURE_BIT | GL_PIXEL_MODE_BIT);
     if (gl::has(gl::Group::Multitexture)) gl::ActiveTexture(GL_TEXTURE0);
+    // The blended pixels go through a frame-sized texture at their own
+    // place, and from there into the frame.
     glBindTexture(GL_TEXTURE_2D, blended_.create());
     if (blendedWidth_ != fw || blendedHeight_ != fh) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -280,39 +222,96 @@ bool TGLZShadows::copyBlendedIntoFrame(const TGLRenderContextInfo& rci) {
         blendedWidth_ = fw;
         blendedHeight_ = fh;
     }
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, r.width());
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, lo - r.x0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, r.y1 - 1 - bottom);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glBindTexture(GL_TEXTURE_2D, 0);
     // Framebuffers belong to one context: a frame in another gets its own.
     // Making one every frame costs more than the copy.
-    target->bindForDrawing();
     void* context = os::currentEngineContext();
-    bool complete = true;
     if (!blendedFbo_ || blendedContext_ != context || blendedFboTexture_ != blended_.name()) {
         blendedFbo_.reset();
         gl::BindFramebuffer(GL_READ_FRAMEBUFFER, blendedFbo_.create());
         gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, blended_.name(), 0);
-        complete = gl::CheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        blendedComplete_ = gl::CheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         blendedContext_ = context;
         blendedFboTexture_ = blended_.name();
+        rci.target->bindForDrawing();
     }
-    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, blendedFbo_.name());
-    if (complete) {
-        // Same size and format both sides: the driver copies, it does not draw.
-        glReadBuffer(GL_COLOR_ATTACHMENT0);
-        gl::BlitFramebuffer(0, 0, w, h, fx, fy, fx + w, fy + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    } else {
+    if (!blendedComplete_) {
         processorBlendFailed_ = true;  // drawn from now on, this frame too
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glPopAttrib();
+        return false;
     }
-    target->bindForDrawing();
+    return true;
+}
+
+// The frame's pixels under the shadow of layer rows [y0, y1), read into
+// their place in pixels_ (bottom-up rows of the layer's rectangle).
+void TGLZShadows::readPart(const TGLRenderContextInfo& rci, int y0, int y1) {
+    const TBlendRect& r = blendRect_;
+    TPartRect& part = partRects_[size_t(y0)];
+    int lo = r.x1, hi = r.x0, top = -1, bottom = -1;
+    for (int y = std::max(y0, r.y0); y < std::min(y1, r.y1); ++y) {
+        const int first = std::max(r.x0, rowSpans_[2 * size_t(y)]), end = std::min(r.x1, rowSpans_[2 * size_t(y) + 1]);
+        if (first >= end) continue;
+        lo = std::min(lo, first);
+        hi = std::max(hi, end);
+        if (top < 0) top = y;
+        bottom = y + 1;
+    }
+    part = {lo, hi, top, std::max(top, bottom)};
+    if (part.empty()) return;  // nothing in shadow here: the frame stays as it is
+    rci.target->bindForReading();
+    glPixelStorei(GL_PACK_ROW_LENGTH, r.width());
+    // Frame rows run bottom-up: the part's last row is the lowest.
+    glReadPixels(r.sx + lo, r.frameHeight - (r.sy + bottom), hi - lo, bottom - top, GL_RGBA, GL_UNSIGNED_BYTE,
+                 partPixels(part));
+}
+
+void TGLZShadows::blendPartPixels(const TLayerBlend& blend, int y0) {
+    const TBlendRect& r = blendRect_;
+    const TPartRect& part = partRects_[size_t(y0)];
+    for (int y = part.top; y < part.bottom; ++y) {
+        const int first = std::max(r.x0, rowSpans_[2 * size_t(y)]), end = std::min(r.x1, rowSpans_[2 * size_t(y) + 1]);
+        if (first < end)
+            blend.row(layer_.data() + size_t(y) * size_t(width_) + size_t(r.x0),
+                      pixels_.data() + size_t(r.y1 - 1 - y) * size_t(r.width()), first - r.x0, end - r.x0);
+    }
+}
+
+// The blended pixels of the part, into the texture at their place in the
+// frame and from there into the frame.
+void TGLZShadows::copyPart(const TGLRenderContextInfo& rci, int y0) {
+    const TBlendRect& r = blendRect_;
+    const TPartRect& part = partRects_[size_t(y0)];
+    if (part.empty()) return;
+    const int w = part.hi - part.lo, h = part.bottom - part.top;
+    const int fx = r.sx + part.lo, fy = r.frameHeight - (r.sy + part.bottom);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, r.width());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, fx, fy, w, h, GL_RGBA, GL_UNSIGNED_BYTE, partPixels(part));
+    rci.target->bindForDrawing();
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, blendedFbo_.name());
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    // Same size and format both sides: the driver copies, it does not draw.
+    gl::BlitFramebuffer(fx, fy, fx + w, fy + h, fx, fy, fx + w, fy + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+uint32_t* TGLZShadows::partPixels(const TPartRect& part) {
+    const TBlendRect& r = blendRect_;
+    return pixels_.data() + size_t(r.y1 - part.bottom) * size_t(r.width()) + size_t(part.lo - r.x0);
+}
+
+void TGLZShadows::endProcessorBlend(const TGLRenderContextInfo& rci) {
+    // Pixel storage is not part of the attributes pushed.
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    rci.target->bindForDrawing();
+    glBindTexture(GL_TEXTURE_2D, 0);
     glPopAttrib();
-    return complete;
 }
 
 void TGLZShadows::drawLayer(const TGLRenderContextInfo& rci) {

@@ -17,6 +17,8 @@
 
 namespace tv {
 
+class TLayerBlend;
+
 enum class TOptimise { opNone, op16in1 };
 
 class TGLZShadows : public TGLBaseSceneObject {
@@ -83,8 +85,20 @@ private:
     void drawLayer(const TGLRenderContextInfo& rci);
     // Whether the frame's layer is blended on the processor, and where.
     bool planProcessorBlend(const TGLRenderContextInfo& rci);
-    void readFrameUnderLayer(const TGLRenderContextInfo& rci);
-    bool copyBlendedIntoFrame(const TGLRenderContextInfo& rci);
+    // Sets up the copies into the frame; false when they cannot be made.
+    bool beginProcessorBlend(const TGLRenderContextInfo& rci);
+    // The steps of one part of the layer (known by its first row) into the
+    // frame: read on the driver's thread, blended on any, copied back on the
+    // driver's.
+    struct TPartRect {
+        int lo = 0, hi = 0, top = 0, bottom = 0;  // layer columns and rows under shadow
+        bool empty() const { return hi <= lo || bottom <= top; }
+    };
+    void readPart(const TGLRenderContextInfo& rci, int y0, int y1);
+    void blendPartPixels(const TLayerBlend& blend, int y0);
+    void copyPart(const TGLRenderContextInfo& rci, int y0);
+    uint32_t* partPixels(const TPartRect& part);
+    void endProcessorBlend(const TGLRenderContextInfo& rci);
 
     Observed<TGLSceneViewer> viewer_;
     Observed<TGLMemoryViewer> caster_;
@@ -106,13 +120,15 @@ private:
         int width() const { return x1 - x0; }
         int height() const { return y1 - y0; }
     } blendRect_;
-    std::vector<uint32_t> pixels_;  // bottom-up rows of blendRect_
+    std::vector<uint32_t> pixels_;  // bottom-up rows of blendRect_, where parts are blended
+    std::vector<TPartRect> partRects_;  // by a part's first row
     std::vector<int> rowSpans_;  // per layer row: first and one past the last value not 0
     gl::Texture blended_;
     gl::Framebuffer blendedFbo_;
     void* blendedContext_ = nullptr;  // the context blendedFbo_ belongs to
     GLuint blendedFboTexture_ = 0;
     int blendedWidth_ = 0, blendedHeight_ = 0;
+    bool blendedComplete_ = false;
     bool processorBlendFailed_ = false;
 };
 

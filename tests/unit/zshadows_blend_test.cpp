@@ -1,7 +1,8 @@
 // The shadow layer blended into the frame on the processor gives the frame
 // that drawing it gives, pixel for pixel, whatever the layer's values: in a
-// small frame made on one thread and in one large enough for its rows to be
-// shared among threads, some of them made before the frame's pixels are in.
+// small frame made on one thread and in one large enough for its parts to be
+// shared among threads, each read, blended and copied back while others are
+// still being made from depths still coming in.
 #include <gtest/gtest.h>
 
 #include "platform/os/gl_context.h"
