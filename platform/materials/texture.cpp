@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/core/error.h"
+#include "platform/render/share_root_work.h"
 
 namespace tv {
 
@@ -141,12 +142,33 @@ void TGLTexture::upload(const TPicture& p) {
         height = targetH;
     }
 
-    glBindTexture(GL_TEXTURE_2D, handle_.create());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     const bool mipmaps = usesMipmaps(MinFilter);
-    if (mipmaps && version >= 14) {
+    const auto bind = [&] {
+        glBindTexture(GL_TEXTURE_2D, handle_.create());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    };
+    const auto generated = [&] {
         glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    };
+    // The driver's mipmaps of a new texture are made in the share root
+    // (share_root_work.h), done before the asking context samples them, and
+    // the root lets go of the texture again. A texture that has a name
+    // already may be in a frame that context has not finished, so it is
+    // refreshed where it is asked for.
+    if (mipmaps && version >= 14 && !handle_ && workGoesToShareRoot() && inShareRoot([&] {
+            bind();
+            generated();
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glFinish();
+        })) {
+        glBindTexture(GL_TEXTURE_2D, handle_.name());
+        uploadedWithMipmaps_ = true;
+        return;
+    }
+    bind();
+    if (mipmaps && version >= 14) {
+        generated();
     } else if (mipmaps) {
         gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     } else {

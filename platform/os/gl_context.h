@@ -75,6 +75,10 @@ void* currentEngineContext();
 // or cannot be made current. For objects that belong to one context
 // (framebuffers, queries), which only that context can delete.
 bool withEngineContext(void* id, void (*run)(void*), void* arg);
+// The share root's id for withEngineContext; null when OpenGL cannot be had.
+// It lives as long as the process, and so does whatever the driver builds
+// for work done in it.
+void* shareRootContext();
 
 }  // namespace tv::os
 

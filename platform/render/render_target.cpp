@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/render/share_root_work.h"
 #include "platform/render/software_rasteriser.h"
 
 namespace tv {
@@ -46,6 +47,35 @@ void makeFramebuffer(gl::Framebuffer& fb, const gl::Renderbuffer& colour, const 
 // 640 x 480 read, which the shadow layer waits for every frame). Nothing the
 // engine draws uses stencil. A GPU keeps the format every driver does well.
 GLenum preferredDepthFormat() { return softwareRasteriser() ? GL_DEPTH_COMPONENT32 : GL_DEPTH24_STENCIL8; }
+
+struct Buffers {
+    const gl::Renderbuffer &msColour, &msDepth, &colour, &depth;
+    GLenum depthFormat;
+    gl::Framebuffer &rootMs, &rootResolve;
+};
+
+// Resolving samples has a software rasteriser build code of its own in every
+// context, so the blit is made in the share root (share_root_work.h), with
+// framebuffers of the root's own on the same renderbuffers (kept with the
+// target and freed in the root when it lets them go). The driver orders
+// work only within a context: what was drawn is finished before the root
+// reads it, and the blit before this context reads what it wrote.
+bool blitInShareRoot(const Buffers& b, int w, int h, GLbitfield mask) {
+    if (!workGoesToShareRoot()) return false;
+    glFinish();
+    bool done = false;
+    inShareRoot([&] {
+        if (!b.rootMs) makeFramebuffer(b.rootMs, b.msColour, b.msDepth, b.depthFormat);
+        if (!b.rootResolve) makeFramebuffer(b.rootResolve, b.colour, b.depth, b.depthFormat);
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, b.rootMs.name());
+        gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, b.rootResolve.name());
+        gl::BlitFramebuffer(0, 0, w, h, 0, 0, w, h, mask, GL_NEAREST);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+        glFinish();
+        done = true;
+    });
+    return done;
+}
 }  // namespace
 
 bool TRenderTarget::ensure(int width, int height, int samples) {
@@ -94,10 +124,13 @@ bool TRenderTarget::ensure(int width, int height, int samples) {
     width_ = width;
     height_ = height;
     samples_ = samples;
+    depthFormat_ = depthFormat;
     return true;
 }
 
 void TRenderTarget::release() {
+    rootMsFbo_.reset();
+    rootResolveFbo_.reset();
     msFbo_.reset();
     resolveFbo_.reset();
     msColour_.reset();
@@ -110,11 +143,11 @@ void TRenderTarget::release() {
 void TRenderTarget::bindForDrawing() const { gl::BindFramebuffer(GL_FRAMEBUFFER, msFbo_ ? msFbo_.name() : resolveFbo_.name()); }
 
 void TRenderTarget::resolve() const {
-    if (msFbo_) {
+    const GLbitfield all = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    if (msFbo_ && !blitInShareRoot({msColour_, msDepth_, colour_, depth_, depthFormat_, rootMsFbo_, rootResolveFbo_}, width_, height_, all)) {
         gl::BindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_.name());
         gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_.name());
-        gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_,
-                            GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+        gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, all, GL_NEAREST);
     }
     bindForReading();
 }
@@ -164,9 +197,11 @@ void TRenderTarget::bindDepthForReading() const {
         gl::BindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_.name());
         return;
     }
-    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_.name());
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_.name());
-    gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    if (!blitInShareRoot({msColour_, msDepth_, colour_, depth_, depthFormat_, rootMsFbo_, rootResolveFbo_}, width_, height_, GL_DEPTH_BUFFER_BIT)) {
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_.name());
+        gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_.name());
+        gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_.name());
     gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, msFbo_.name());
 }

@@ -49,8 +49,12 @@ public:
 
 private:
     gl::Framebuffer msFbo_, resolveFbo_;
+    // The share root's own framebuffers over the same renderbuffers, where
+    // it resolves the samples (render_target.cpp); made on first use.
+    mutable gl::Framebuffer rootMsFbo_, rootResolveFbo_;
     gl::Renderbuffer msColour_, msDepth_, colour_, depth_;
     int width_ = 0, height_ = 0, samples_ = 0;
+    GLenum depthFormat_ = GL_DEPTH24_STENCIL8;  // of both depth buffers
 };
 
 // Reads the depths of the bound read framebuffer's lower-left `width` x

@@ -10,6 +10,7 @@
 #include "platform/os/timer.h"
 #include "platform/render/gl.h"
 #include "platform/render/render_pass.h"
+#include "platform/render/share_root_work.h"
 #include "platform/render/software_rasteriser.h"
 #include "platform/scene/camera.h"
 
@@ -300,7 +301,6 @@ std::vector<TPickHit> TGLSceneBuffer::pick(double cx, double cy, double w, doubl
     const int W = std::max(width_, 1), H = std::max(height_, 1);
     if (!target_.ensure(W, H, sampleCount())) return hits;
     target_.bindForDrawing();
-    glViewport(0, 0, W, H);
 
     TGLRenderContextInfo rci;
     rci.projectionMatrix = cam->ApplyPerspective(W, H, kScreenDpi);
@@ -331,24 +331,30 @@ std::vector<TPickHit> TGLSceneBuffer::pick(double cx, double cy, double w, doubl
     std::vector<GLuint> buffer;
     std::vector<TGLBaseSceneObject*> names;
     GLint count = -1;
-    for (int attempt = 0; attempt < 32; ++attempt) {
-        buffer.assign(words, 0);
-        names.clear();
-        solidHits.clear();
-        glSelectBuffer(static_cast<GLsizei>(words), buffer.data());
-        glRenderMode(GL_SELECT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        GLint vp[4] = {0, 0, W, H};
-        gluPickMatrix(cx, cy, pw, ph, vp);
-        glMultMatrixf(rci.projectionMatrix.data());
-        renderScene(*cam->Scene(), rci, settings, &names);
-        count = glRenderMode(GL_RENDER);
-        if (count >= 0) break;
-        // Every name fits in one record, so this ends once the buffer holds
-        // a record per drawn object.
-        words = std::max(words * 2, names.size() * 4 + 16);
-    }
+    const auto select = [&] {
+        glViewport(0, 0, W, H);
+        for (int attempt = 0; attempt < 32; ++attempt) {
+            buffer.assign(words, 0);
+            names.clear();
+            solidHits.clear();
+            glSelectBuffer(static_cast<GLsizei>(words), buffer.data());
+            glRenderMode(GL_SELECT);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            GLint vp[4] = {0, 0, W, H};
+            gluPickMatrix(cx, cy, pw, ph, vp);
+            glMultMatrixf(rci.projectionMatrix.data());
+            renderScene(*cam->Scene(), rci, settings, &names);
+            count = glRenderMode(GL_RENDER);
+            if (count >= 0) break;
+            // Every name fits in one record, so this ends once the buffer
+            // holds a record per drawn object.
+            words = std::max(words * 2, names.size() * 4 + 16);
+        }
+    };
+    // Selection draws nothing into the frame and uses only shared objects,
+    // so the share root can do it (share_root_work.h).
+    if (!(selectInShareRoot_.value_or(workGoesToShareRoot()) && inShareRoot(select))) select();
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(projection_.data());
     for (const TSolidHit& sh : solidHits) hits.push_back({sh.object, sh.minDepth, sh.maxDepth});

@@ -5,6 +5,7 @@
 // the screen/world conversions describe.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,10 @@ public:
     // Every object drawn inside the rectangle (bottom-up centre, size in
     // pixels), nearest first. Empty without a camera or context.
     std::vector<TPickHit> pick(double centreX, double centreY, double width, double height, int expectedCount);
+    // Where picks run their selection: in the share root or in this buffer's
+    // own context. Unset, the driver decides (share_root_work.h); tests set
+    // it to compare the two.
+    void setSelectInShareRoot(std::optional<bool> inRoot) { selectInShareRoot_ = inRoot; }
 
     // Copies the last frame (the whole viewport from its lower-left corner)
     // into the texture: built from the frame the first time, copied into the
@@ -145,6 +150,7 @@ private:
     Presenting presenting_ = Presenting::undecided;
     std::vector<unsigned char> frameCopy_;
     bool rendering_ = false;
+    std::optional<bool> selectInShareRoot_;
 
     TMatrix projection_ = TMatrix::identity();
     TMatrix modelView_ = TMatrix::identity();

@@ -314,14 +314,15 @@ TEST_F(Soak, EveryKindOfSceneGivesEveryGLObjectBackAndMemoryStaysFlat) {
     // as the process, and a few small blocks a level that the driver's
     // shader compiler keeps for good); a pick of a terrain drawn from buffers
     // kept 7 kB a level in the driver, which this catches. The resident size
-    // also counts pages that those long-lived blocks keep: the compiler's,
-    // made for the shaders the driver builds in every new context, land
-    // among the level's freed blocks and keep their pages resident, about
-    // 14 kB a level here (scripts/soak_allocations.sh names them). It gets
-    // 4 MB over the levels, which one leaked model a level (160 kB) still
-    // breaks many times over.
+    // also counts the pages that long-lived blocks keep when they land among
+    // a level's freed ones: a software rasteriser's code generator keeps a
+    // few bytes of every kind of code it builds in a new context, a page a
+    // build, which grew it by 16 kB a level until the work behind those
+    // builds moved to the share root (share_root_work.h;
+    // scripts/soak_allocations.sh names such blocks). It stays within 1 MB,
+    // which 12 kB more a level already breaks.
     EXPECT_LT(heapGrowth, 256 << 10) << "the heap grew by " << heapGrowth << " bytes";
-    EXPECT_LT(growth, 4 << 20) << "resident memory grew by " << growth << " bytes over " << cycles - warmUp
+    EXPECT_LT(growth, 1 << 20) << "resident memory grew by " << growth << " bytes over " << cycles - warmUp
                                << " cycles";
     std::printf("soak: %d cycles; after warm-up resident %+ld bytes (at %ld), heap %+ld bytes; kB by tens:%s\n",
                 cycles, growth, warmResident, heapGrowth, trail.c_str());

@@ -250,6 +250,8 @@ bool withEngineContext(void* id, void (*run)(void*), void* arg) {
     return true;
 }
 
+void* shareRootContext() { return init() ? egl().root : nullptr; }
+
 }  // namespace tv::os
 
 namespace tv::gl {

@@ -208,6 +208,8 @@ bool withEngineContext(void* id, void (*run)(void*), void* arg) {
     return true;
 }
 
+void* shareRootContext() { return init() ? wgl().root : nullptr; }
+
 }  // namespace tv::os
 
 namespace tv::gl {
