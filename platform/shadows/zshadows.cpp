@@ -249,6 +249,11 @@ bool TGLZShadows::beginProcessorBlend(const TGLRenderContextInfo& rci) {
     return true;
 }
 
+std::pair<int, int> TGLZShadows::shadowedColumns(int y) const {
+    const TBlendRect& r = blendRect_;
+    return {std::max(r.x0, rowSpans_[2 * size_t(y)]), std::min(r.x1, rowSpans_[2 * size_t(y) + 1])};
+}
+
 // The frame's pixels under the shadow of layer rows [y0, y1), read into
 // their place in pixels_ (bottom-up rows of the layer's rectangle).
 void TGLZShadows::readPart(const TGLRenderContextInfo& rci, int y0, int y1) {
@@ -256,7 +261,7 @@ void TGLZShadows::readPart(const TGLRenderContextInfo& rci, int y0, int y1) {
     TPartRect& part = partRects_[size_t(y0)];
     int lo = r.x1, hi = r.x0, top = -1, bottom = -1;
     for (int y = std::max(y0, r.y0); y < std::min(y1, r.y1); ++y) {
-        const int first = std::max(r.x0, rowSpans_[2 * size_t(y)]), end = std::min(r.x1, rowSpans_[2 * size_t(y) + 1]);
+        const auto [first, end] = shadowedColumns(y);
         if (first >= end) continue;
         lo = std::min(lo, first);
         hi = std::max(hi, end);
@@ -276,7 +281,7 @@ void TGLZShadows::blendPartPixels(const TLayerBlend& blend, int y0) {
     const TBlendRect& r = blendRect_;
     const TPartRect& part = partRects_[size_t(y0)];
     for (int y = part.top; y < part.bottom; ++y) {
-        const int first = std::max(r.x0, rowSpans_[2 * size_t(y)]), end = std::min(r.x1, rowSpans_[2 * size_t(y) + 1]);
+        const auto [first, end] = shadowedColumns(y);
         if (first < end)
             blend.row(layer_.data() + size_t(y) * size_t(width_) + size_t(r.x0),
                       pixels_.data() + size_t(r.y1 - 1 - y) * size_t(r.width()), first - r.x0, end - r.x0);

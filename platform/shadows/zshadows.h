@@ -6,6 +6,7 @@
 // drawn, so only objects drawn before it receive shadows.
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/core/color.h"
@@ -94,6 +95,9 @@ private:
         int lo = 0, hi = 0, top = 0, bottom = 0;  // layer columns and rows under shadow
         bool empty() const { return hi <= lo || bottom <= top; }
     };
+    // Layer row y's first column under shadow and one past its last, within
+    // the frame.
+    std::pair<int, int> shadowedColumns(int y) const;
     void readPart(const TGLRenderContextInfo& rci, int y0, int y1);
     void blendPartPixels(const TLayerBlend& blend, int y0);
     void copyPart(const TGLRenderContextInfo& rci, int y0);
