@@ -40,6 +40,10 @@ struct Pool {
             if (!j || j->seats == 0) continue;  // finished already, or enough helpers
             --j->seats;
             ++j->active;
+            // Helpers wake one another: waking a thread costs the waker a
+            // system call, tens of microseconds on a busy machine, which the
+            // caller would otherwise pay for each of them.
+            if (j->seats > 0) wake.notify_one();
             held.unlock();
             takeParts(*j);
             held.lock();
@@ -89,7 +93,7 @@ void shareWork(int parts, int threads, const std::function<void(int part)>& work
             }
         }
     }
-    if (shared) shared->wake.notify_all();
+    if (shared) shared->wake.notify_one();
     if (first) (*first)();
     takeParts(job);
     if (!shared) return;

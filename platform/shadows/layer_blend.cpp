@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tv {
 
 namespace {
@@ -27,7 +31,32 @@ TLayerBlend::TLayerBlend(float red, float green, float blue) {
 
 void TLayerBlend::row(const uint8_t* v, uint32_t* p, int first, int end) const {
     static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
-    for (int i = first; i < end; ++i) {
+    int i = first;
+#if defined(__SSE2__)
+    // Four pixels at a time, each channel a 16-bit lane: the same arithmetic
+    // as the words below (a value of 0 scales by 255 / 255 and adds nothing).
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), full = _mm_set1_epi16(255);
+    auto scale = [&](__m128i c, __m128i k) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(c, k), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; i + 4 <= end; i += 4) {
+        uint32_t four;
+        std::memcpy(&four, v + i, 4);
+        if (four == 0) continue;
+        // Each value's 255 - a over its pixel's four channels.
+        const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);
+        const __m128i pairs = _mm_unpacklo_epi16(a, a);
+        const __m128i k01 = _mm_sub_epi16(full, _mm_unpacklo_epi32(pairs, pairs));
+        const __m128i k23 = _mm_sub_epi16(full, _mm_unpackhi_epi32(pairs, pairs));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i frame = _mm_packus_epi16(scale(_mm_unpacklo_epi8(d, zero), k01), scale(_mm_unpackhi_epi8(d, zero), k23));
+        const __m128i share = _mm_set_epi32(static_cast<int>(colourShare_[v[i + 3]]), static_cast<int>(colourShare_[v[i + 2]]),
+                                            static_cast<int>(colourShare_[v[i + 1]]), static_cast<int>(colourShare_[v[i]]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_add_epi32(frame, share));
+    }
+#endif
+    for (; i < end; ++i) {
         // Unshadowed stretches eight values at a time.
         uint64_t eight;
         while (i + 8 <= end && (std::memcpy(&eight, v + i, 8), eight == 0)) i += 8;

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/core/rising_count.h"
 #include "platform/core/vector_math.h"
 
 namespace tv {
@@ -48,17 +47,17 @@ struct TShadowLayerJob {
     // not 0 and one past the last (width and width for a row of zeros),
     // found by the thread that made the row while it is at hand.
     int* rowSpans = nullptr;
-    // When set, called by the thread that made rows [y0, y1) and their spans
-    // as soon as they are made, while they are in its cache; calls for
-    // different rows may run at once.
+    // The layer is made in parts of whole rows, from the top. When set,
+    // called by the thread that made rows [y0, y1) and their spans as soon
+    // as they are made; calls for different parts may run at once.
     std::function<void(int y0, int y1)> rowsMade;
-    // When set, run once on the calling thread while the other threads
-    // start on the layer's rows: work only that thread can do overlaps with
-    // theirs.
-    std::function<void()> whileMaking;
-    // When set, how many of the viewer picture's top rows are in so far
-    // (brought in by whileMaking): a part waits for the rows it reads.
-    TRisingCount* viewerRowsIn = nullptr;
+    // When set, run once on the calling thread while the other threads make
+    // the layer's parts, so that work only that thread can do overlaps with
+    // theirs. makeOne() makes the next part on the calling thread and
+    // returns false once every part has been taken; a hook that waits for a
+    // part must make parts while there are any, since there may be no other
+    // thread to make them.
+    std::function<void(const std::function<bool()>& makeOne)> whileMaking;
     // Threads the work may spread over (this one included); 0: as many as
     // the process may use, for layers large enough to be worth it.
     int threads = 0;

@@ -7,7 +7,6 @@
 
 #include "platform/core/component.h"
 #include "platform/core/kind.h"
-#include "platform/core/rising_count.h"
 #include "platform/core/vector_math.h"
 #include "platform/scene/camera.h"
 
@@ -39,15 +38,8 @@ public:
     // After a finished frame of `buffer`.
     bool ReadFromBuffer(TGLSceneBuffer& buffer);
     // In the middle of a frame: the framebuffer being drawn into, with the
-    // pass's matrices.
+    // pass's matrices (false when there is no frame to read).
     bool ReadCurrentFrame(const TGLRenderContextInfo& rci);
-    // The same in two steps, for threads that start on the top rows while
-    // the rest come in: Begin takes the matrices and sets what lies outside
-    // the frame to far (false when there is no frame to read); Read then
-    // reads from the top down, a band at a time, counting in `rowsIn` the
-    // rows from the top that are in (all of them once it returns).
-    bool BeginCurrentFrame(const TGLRenderContextInfo& rci);
-    void ReadCurrentRows(const TGLRenderContextInfo& rci, TRisingCount* rowsIn);
 
 protected:
     void notifyFreed(TComponent* freed) override { camera_.drop(freed); }
@@ -58,7 +50,6 @@ private:
     std::vector<uint32_t> depth_;
     TMatrix viewProjection_ = TMatrix::identity();
     bool hasData_ = false;
-    int readWidth_ = 0, readHeight_ = 0;  // of the frame being read
 };
 
 }  // namespace tv

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
-#include <memory>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "platform/core/error.h"
+#include "platform/core/wait_briefly.h"
 #include "platform/os/gl_context.h"
 #include "platform/render/depth_bits.h"
 #include "platform/render/gl.h"
@@ -18,7 +19,6 @@
 #include "platform/render/render_stats.h"
 #include "platform/render/render_target.h"
 #include "platform/render/software_rasteriser.h"
-#include "platform/shadows/blend_pipeline.h"
 #include "platform/shadows/layer_blend.h"
 #include "platform/shadows/shadow_layer.h"
 
@@ -104,19 +104,16 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     if (!rci.camera || rci.camera != viewer->Camera() || rci.buffer != &viewer->Buffer()) return;
     if (!viewerReader_) viewerReader_ = std::make_unique<TGLzBuffer>(viewer->Width(), viewer->Height(), viewer->Camera());
     if (!viewerReader_->Camera() || !casterReader_->Camera()) return;
-    if (!viewerReader_->BeginCurrentFrame(rci)) return;
-    // The depths come in below: while the layer is made when it is blended
-    // on the processor, before it is made otherwise.
-    auto readDepths = [&] { viewerReader_->ReadCurrentRows(rci, nullptr); };
+    if (!viewerReader_->ReadCurrentFrame(rci)) return;
     if (width_ > rci.viewportWidth) SetWidth(rci.viewportWidth);
     if (height_ > rci.viewportHeight) SetHeight(rci.viewportHeight);
-    if (width_ <= 0 || height_ <= 0) return readDepths();
+    if (width_ <= 0 || height_ <= 0) return;
 
     TShadowLayerJob job;
     job.viewer = {nullptr, viewerReader_->Width(), viewerReader_->Height(), viewerReader_->Depths().data()};
     job.caster = {casterDepths_.data(), casterReader_->Width(), casterReader_->Height()};
     TMatrix inverseViewer;
-    if (!invertMatrix(viewerReader_->ViewProjection(), inverseViewer)) return readDepths();
+    if (!invertMatrix(viewerReader_->ViewProjection(), inverseViewer)) return;
     job.viewerToCaster = inverseViewer * casterReader_->ViewProjection();
     // a: the colour's alpha in 0..255 (an alpha that is not a number casts none).
     const double alpha = Color.w >= 0 ? std::min(static_cast<double>(Color.w), 1.0) : 0.0;
@@ -134,40 +131,34 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     rowSpans_.resize(2 * size_t(height_));
     job.rowSpans = rowSpans_.data();
     if (!planProcessorBlend(rci) || !beginProcessorBlend(rci)) {
-        readDepths();
         tested_ = computeShadowLayer(job);
         drawLayer(rci);
         return;
     }
-    // This thread (the driver's) reads the depths a band at a time while the
-    // other threads wake and start on the bands that are in. Each part of
-    // the layer then goes into the frame as soon as it is made: this thread
-    // reads the frame's pixels under its shadow, the part's maker or the
-    // next thread free blends them, and this thread writes them back,
-    // between its own parts. Only the pixels under shadow go back and forth.
+    // Each part of the layer goes into the frame as soon as it is made, from
+    // the top: this thread (the driver's) reads the frame's pixels under its
+    // shadow, blends them and writes them back, making parts itself only
+    // while the next one is not ready. The pixels stay in its cache from the
+    // read to the write; only the layer's bytes come from other threads.
     const TLayerBlend blend(Color.x, Color.y, Color.z);
-    TBlendPipeline pipeline(height_);
-    partRects_.assign(size_t(height_), TPartRect{});
-    const std::thread::id self = std::this_thread::get_id();
-    auto read = [&](int y0, int y1) { readPart(rci, y0, y1); };
-    auto blendPart = [&](int y0, int) { blendPartPixels(blend, y0); };
-    auto copy = [&](int y0, int) { copyPart(rci, y0); };
-    TRisingCount depthRowsIn;
-    job.viewerRowsIn = &depthRowsIn;
-    job.whileMaking = [&] {
-        viewerReader_->ReadCurrentRows(rci, &depthRowsIn);
-        pipeline.serve(read, copy);
-    };
+    std::atomic<bool>* made = partMade_.get();
     job.rowsMade = [&](int y0, int y1) {
-        pipeline.made(y0, y1);
-        if (std::this_thread::get_id() == self) pipeline.serve(read, copy);
-        pipeline.blendReady(blendPart);
+        partEnds_[size_t(y0)] = y1;
+        made[y0].store(true, std::memory_order_release);
+    };
+    job.whileMaking = [&](const std::function<bool()>& makeOne) {
+        for (int y0 = 0; y0 < height_;) {
+            for (int spins = 0; !made[y0].load(std::memory_order_acquire); ++spins)
+                if (!makeOne()) waitBriefly(spins);
+            const int y1 = partEnds_[size_t(y0)];
+            if (readPart(rci, y0, y1)) {
+                blendPartPixels(blend);
+                copyPart(rci);
+            }
+            y0 = y1;
+        }
     };
     tested_ = computeShadowLayer(job);
-    // The parts made last: read, blended here, written back.
-    pipeline.serve(read, copy);
-    pipeline.blendReady(blendPart);
-    pipeline.serve(read, copy);
     endProcessorBlend(rci);
 }
 
@@ -202,8 +193,14 @@ bool TGLZShadows::planProcessorBlend(const TGLRenderContextInfo& rci) {
         r.x1 = r.x0;
         r.y1 = r.y0;
     }
-    // Made here: the read runs while other threads work, and must not fail.
+    // Made here: the parts go in while other threads work, and must not fail.
     pixels_.resize(size_t(r.width()) * size_t(r.height()));
+    partEnds_.assign(size_t(height_), height_);
+    if (partMadeRows_ != height_) {
+        partMade_.reset(new std::atomic<bool>[size_t(height_)]);
+        partMadeRows_ = height_;
+    }
+    for (int y = 0; y < height_; ++y) partMade_[size_t(y)].store(false, std::memory_order_relaxed);
     return true;
 }
 
@@ -254,11 +251,8 @@ std::pair<int, int> TGLZShadows::shadowedColumns(int y) const {
     return {std::max(r.x0, rowSpans_[2 * size_t(y)]), std::min(r.x1, rowSpans_[2 * size_t(y) + 1])};
 }
 
-// The frame's pixels under the shadow of layer rows [y0, y1), read into
-// their place in pixels_ (bottom-up rows of the layer's rectangle).
-void TGLZShadows::readPart(const TGLRenderContextInfo& rci, int y0, int y1) {
+bool TGLZShadows::readPart(const TGLRenderContextInfo& rci, int y0, int y1) {
     const TBlendRect& r = blendRect_;
-    TPartRect& part = partRects_[size_t(y0)];
     int lo = r.x1, hi = r.x0, top = -1, bottom = -1;
     for (int y = std::max(y0, r.y0); y < std::min(y1, r.y1); ++y) {
         const auto [first, end] = shadowedColumns(y);
@@ -268,36 +262,34 @@ void TGLZShadows::readPart(const TGLRenderContextInfo& rci, int y0, int y1) {
         if (top < 0) top = y;
         bottom = y + 1;
     }
-    part = {lo, hi, top, std::max(top, bottom)};
-    if (part.empty()) return;  // nothing in shadow here: the frame stays as it is
+    if (top < 0) return false;  // nothing in shadow here: the frame stays as it is
+    part_ = {lo, hi, top, bottom};
     rci.target->bindForReading();
-    glPixelStorei(GL_PACK_ROW_LENGTH, r.width());
     // Frame rows run bottom-up: the part's last row is the lowest.
     glReadPixels(r.sx + lo, r.frameHeight - (r.sy + bottom), hi - lo, bottom - top, GL_RGBA, GL_UNSIGNED_BYTE,
-                 partPixels(part));
+                 pixels_.data());
+    return true;
 }
 
-void TGLZShadows::blendPartPixels(const TLayerBlend& blend, int y0) {
-    const TBlendRect& r = blendRect_;
-    const TPartRect& part = partRects_[size_t(y0)];
-    for (int y = part.top; y < part.bottom; ++y) {
+void TGLZShadows::blendPartPixels(const TLayerBlend& blend) {
+    const TPartRect& p = part_;
+    const size_t w = size_t(p.hi - p.lo);
+    for (int y = p.top; y < p.bottom; ++y) {
         const auto [first, end] = shadowedColumns(y);
         if (first < end)
-            blend.row(layer_.data() + size_t(y) * size_t(width_) + size_t(r.x0),
-                      pixels_.data() + size_t(r.y1 - 1 - y) * size_t(r.width()), first - r.x0, end - r.x0);
+            blend.row(layer_.data() + size_t(y) * size_t(width_) + size_t(p.lo),
+                      pixels_.data() + size_t(p.bottom - 1 - y) * w, first - p.lo, end - p.lo);
     }
 }
 
-// The blended pixels of the part, into the texture at their place in the
-// frame and from there into the frame.
-void TGLZShadows::copyPart(const TGLRenderContextInfo& rci, int y0) {
+// Into the texture at the part's place in the frame, and from there into the
+// frame.
+void TGLZShadows::copyPart(const TGLRenderContextInfo& rci) {
     const TBlendRect& r = blendRect_;
-    const TPartRect& part = partRects_[size_t(y0)];
-    if (part.empty()) return;
-    const int w = part.hi - part.lo, h = part.bottom - part.top;
-    const int fx = r.sx + part.lo, fy = r.frameHeight - (r.sy + part.bottom);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, r.width());
-    glTexSubImage2D(GL_TEXTURE_2D, 0, fx, fy, w, h, GL_RGBA, GL_UNSIGNED_BYTE, partPixels(part));
+    const TPartRect& p = part_;
+    const int w = p.hi - p.lo, h = p.bottom - p.top;
+    const int fx = r.sx + p.lo, fy = r.frameHeight - (r.sy + p.bottom);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, fx, fy, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
     rci.target->bindForDrawing();
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, blendedFbo_.name());
     glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -305,15 +297,7 @@ void TGLZShadows::copyPart(const TGLRenderContextInfo& rci, int y0) {
     gl::BlitFramebuffer(fx, fy, fx + w, fy + h, fx, fy, fx + w, fy + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
-uint32_t* TGLZShadows::partPixels(const TPartRect& part) {
-    const TBlendRect& r = blendRect_;
-    return pixels_.data() + size_t(r.y1 - part.bottom) * size_t(r.width()) + size_t(part.lo - r.x0);
-}
-
 void TGLZShadows::endProcessorBlend(const TGLRenderContextInfo& rci) {
-    // Pixel storage is not part of the attributes pushed.
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     rci.target->bindForDrawing();
     glBindTexture(GL_TEXTURE_2D, 0);
     glPopAttrib();

@@ -4,6 +4,7 @@
 // (a memory viewer standing where the light is) cannot see. The caster's
 // depths come from the last Cast(); the viewer's are read when the object is
 // drawn, so only objects drawn before it receive shadows.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -88,20 +89,15 @@ private:
     bool planProcessorBlend(const TGLRenderContextInfo& rci);
     // Sets up the copies into the frame; false when they cannot be made.
     bool beginProcessorBlend(const TGLRenderContextInfo& rci);
-    // The steps of one part of the layer (known by its first row) into the
-    // frame: read on the driver's thread, blended on any, copied back on the
-    // driver's.
-    struct TPartRect {
-        int lo = 0, hi = 0, top = 0, bottom = 0;  // layer columns and rows under shadow
-        bool empty() const { return hi <= lo || bottom <= top; }
-    };
+    // The steps of one part of the layer into the frame, on the driver's
+    // thread: the frame's pixels under the shadow of layer rows [y0, y1)
+    // read (false when there are none), blended, and copied back.
+    bool readPart(const TGLRenderContextInfo& rci, int y0, int y1);
+    void blendPartPixels(const TLayerBlend& blend);
+    void copyPart(const TGLRenderContextInfo& rci);
     // Layer row y's first column under shadow and one past its last, within
     // the frame.
     std::pair<int, int> shadowedColumns(int y) const;
-    void readPart(const TGLRenderContextInfo& rci, int y0, int y1);
-    void blendPartPixels(const TLayerBlend& blend, int y0);
-    void copyPart(const TGLRenderContextInfo& rci, int y0);
-    uint32_t* partPixels(const TPartRect& part);
     void endProcessorBlend(const TGLRenderContextInfo& rci);
 
     Observed<TGLSceneViewer> viewer_;
@@ -124,8 +120,16 @@ private:
         int width() const { return x1 - x0; }
         int height() const { return y1 - y0; }
     } blendRect_;
-    std::vector<uint32_t> pixels_;  // bottom-up rows of blendRect_, where parts are blended
-    std::vector<TPartRect> partRects_;  // by a part's first row
+    // The part on its way into the frame: the layer columns and rows under
+    // its shadow, and the frame's pixels there (bottom-up rows, as wide as
+    // the part), in room for the whole rectangle made before the parts.
+    struct TPartRect {
+        int lo = 0, hi = 0, top = 0, bottom = 0;
+    } part_;
+    std::vector<uint32_t> pixels_;
+    std::vector<int> partEnds_;  // by a part's first row: one past its last
+    std::unique_ptr<std::atomic<bool>[]> partMade_;  // by a part's first row
+    int partMadeRows_ = 0;
     std::vector<int> rowSpans_;  // per layer row: first and one past the last value not 0
     gl::Texture blended_;
     gl::Framebuffer blendedFbo_;

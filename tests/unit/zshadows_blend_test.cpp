@@ -2,8 +2,13 @@
 // that drawing it gives, pixel for pixel, whatever the layer's values: in a
 // small frame made on one thread and in one large enough for its parts to be
 // shared among threads, each read, blended and copied back while others are
-// still being made from depths still coming in.
+// still being made.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/shadows/layer_blend.h"
 
 #include "platform/os/gl_context.h"
 #include "platform/render/memory_viewer.h"
@@ -87,6 +92,33 @@ void expectBlendAsDrawn(int W, int H) {
         for (size_t i = 0; i < drawn.RGBA.size(); ++i) differing += drawn.RGBA[i] != blended.RGBA[i];
         EXPECT_EQ(differing, 0u) << W << " x " << H << ": " << c.colour.x << " " << c.colour.w << " " << c.soft
                                  << c.fade;
+    }
+}
+
+// A span is blended several pixels at a time where the processor allows;
+// each pixel must come out as it does blended alone, for every value.
+TEST(ZShadowsBlend, SpansBlendAsPixelsDo) {
+    const TLayerBlend blend(0.25f, 0.5f, 1.0f);
+    const int n = 1031;
+    std::vector<uint8_t> values(n);
+    std::vector<uint32_t> frame(n);
+    uint32_t seed = 12345;
+    for (int i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        frame[size_t(i)] = seed;
+        // Every value, with stretches of 0 among them.
+        values[size_t(i)] = (i / 9) % 5 == 0 ? 0 : static_cast<uint8_t>(i * 7);
+    }
+    for (auto [first, end] : {std::pair{0, n}, {3, 1030}, {1, 6}, {5, 5}}) {
+        std::vector<uint32_t> spans = frame, pixels = frame;
+        blend.row(values.data(), spans.data(), first, end);
+        for (int i = first; i < end; ++i) blend.row(values.data(), pixels.data(), i, i + 1);
+        EXPECT_EQ(spans, pixels) << first << ".." << end;
+        // Pixels outside the span, and those of value 0, stay as they were.
+        for (int i = 0; i < n; ++i)
+            if (i < first || i >= end || values[size_t(i)] == 0) {
+                EXPECT_EQ(spans[size_t(i)], frame[size_t(i)]) << i;
+            }
     }
 }
 

@@ -3,10 +3,13 @@
 // layer tested pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/render/depth_bits.h"
+#include "platform/render/projection.h"
 #include "platform/render/render_context.h"
 #include "platform/render/render_target.h"
 #include "platform/shadows/shadow_layer.h"
@@ -211,6 +214,54 @@ TEST(ShadowLayer, SmoothScenesTestAFewPixelsAndAgreeEverywhere) {
     const size_t tested = computeShadowLayer(v.job(fast, s));
     EXPECT_EQ(fast, exact);
     EXPECT_LE(tested * 8, size_t(w) * h);
+}
+
+// The layer tests many pixels at a time where the processor allows; each
+// must come out as the one-pixel test gives it, in a view that the caster
+// sees in perspective from elsewhere, with the edge cases of every setting:
+// pixels behind the caster, outside its picture, on its first row, on the
+// background, and depths that are not numbers.
+TEST(ShadowLayer, EveryPixelAsTestedAlone) {
+    const int w = 203, h = 61;
+    Views v(w, h, 0.5f, 0.5f);
+    v.caster.resize(size_t(64) * 48);
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x) v.viewerAt(x, row) = 0.2f + 0.0037f * float((x * 13 + row * 7) % 211);
+    for (int x = 0; x < w; x += 17) v.viewerAt(x, 5) = 1.0f;
+    v.viewerAt(3, 3) = std::nanf("");
+    v.viewerAt(4, 3) = -std::numeric_limits<float>::infinity();
+    for (size_t i = 0; i < v.caster.size(); ++i) v.caster[i] = 0.72f + 0.0004f * float((i * 31) % 577);
+    std::vector<uint32_t> bits(v.viewer.size());
+    for (size_t i = 0; i < bits.size(); ++i)
+        bits[i] = std::isfinite(v.viewer[i]) ? static_cast<uint32_t>(double(std::clamp(v.viewer[i], 0.0f, 1.0f)) * 4294967295.0) : 0;
+    TMatrix toCaster = lookAlongMatrix({0.3f, 0.2f, -2.5f}, {-0.1f, -0.05f, 1}, {0, 1, 0}) *
+                       frustumMatrix(-0.4, 0.5, -0.35, 0.3, 1, 4);
+    for (bool soft : {false, true})
+        for (bool fade : {false, true})
+            for (bool edges : {false, true})
+                for (bool fixedPoint : {false, true}) {
+                    TShadowLayerSettings s = plain(170);
+                    s.soft = soft;
+                    s.depthFade = fade;
+                    s.frustShadow = s.skyShadow = edges;
+                    std::vector<uint8_t> out;
+                    TShadowLayerJob j = v.job(out, s);
+                    j.caster = {v.caster.data(), 64, 48};
+                    if (fixedPoint) j.viewer = {nullptr, w, h, bits.data()};
+                    j.viewerToCaster = toCaster;
+                    computeShadowLayer(j);
+                    size_t differing = 0, shadowed = 0, lit = 0;
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            const int one = shadowValueAt(j, x, y), layer = out[size_t(y) * w + x];
+                            differing += one != layer;
+                            shadowed += layer == 170;
+                            lit += layer == 0;
+                        }
+                    EXPECT_EQ(differing, 0u) << soft << fade << edges << fixedPoint;
+                    EXPECT_GT(shadowed, 100u);
+                    EXPECT_GT(lit, 100u) << shadowed << " " << edges;
+                }
 }
 
 TEST(ShadowLayer, ThreadsGiveTheSameLayer) {
