@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/core/work_share.h"
@@ -49,12 +50,22 @@ size_t layerBlocks(const Tester& t, const TShadowLayerJob& job, const std::vecto
     std::vector<uint8_t> top(nx), bottom(nx);
     // Per block: 1 when its corners agree.
     std::vector<uint8_t> agree(blocks);
-    // A row's pixels to test one by one, and their values.
-    std::vector<int> columns(static_cast<size_t>(w));
+    // The columns of a block row's disagreeing blocks, tested one by one:
+    // all of them, and those that are not grid columns; the grid columns
+    // with the index of their grid value.
+    std::vector<int> all(static_cast<size_t>(w)), inner(static_cast<size_t>(w));
+    std::vector<std::pair<int, size_t>> onGrid(static_cast<size_t>(w));
     std::vector<uint8_t> values(static_cast<size_t>(w));
     auto gridRow = [&](int y, std::vector<uint8_t>& vals) {
         t.columns(t.row(y), gx.data(), nx, vals.data());
         tested += nx;
+    };
+    auto testRow = [&](int y, const std::vector<int>& columns, size_t n) {
+        if (n == 0) return;
+        uint8_t* out = job.out + size_t(y) * size_t(w);
+        t.columns(t.row(y), columns.data(), n, values.data());
+        for (size_t j = 0; j < n; ++j) out[columns[size_t(j)]] = values[j];
+        tested += n;
     };
     gridRow(gy[k0], top);
     // The top grid row of a part is the bottom one of the part above:
@@ -72,40 +83,44 @@ size_t layerBlocks(const Tester& t, const TShadowLayerJob& job, const std::vecto
             const uint8_t v = top[i];
             agree[i] = top[i1] == v && bottom[i] == v && bottom[i1] == v;
         }
+        // The block row's first row: agreeing blocks take their corners'
+        // value on every row, filled here in runs and copied to the rows
+        // below; the columns of the others are listed.
+        uint8_t* first = job.out + size_t(y0) * size_t(w);
+        size_t nAll = 0, nInner = 0, nGrid = 0;
+        for (size_t i = 0; i < blocks;) {
+            if (agree[i]) {
+                const uint8_t v = top[i];
+                size_t j = i + 1;
+                while (j < blocks && agree[j] && top[j] == v) ++j;
+                const int x0 = gx[i], xEnd = (j >= blocks) ? gx[std::min(j, nx - 1)] + 1 : gx[j];
+                std::memset(first + x0, v, size_t(xEnd - x0));
+                i = j;
+                continue;
+            }
+            const size_t i1 = std::min(i + 1, nx - 1);
+            const int x0 = gx[i], x1 = gx[i1];
+            const int xEnd = (i + 1 >= blocks) ? x1 + 1 : x1;
+            for (int x = x0; x < xEnd; ++x) {
+                all[nAll++] = x;
+                if (x == x0 || x == x1)
+                    onGrid[nGrid++] = {x, x == x0 ? i : i1};
+                else
+                    inner[nInner++] = x;
+            }
+            ++i;
+        }
         for (int y = y0; y < yEnd; ++y) {
             uint8_t* out = job.out + size_t(y) * size_t(w);
-            const bool gridY = y == y0 || y == y1;
-            const std::vector<uint8_t>& g = y == y0 ? top : bottom;
-            size_t n = 0;  // columns to test in this row
-            size_t i = 0;
-            while (i < blocks) {
-                if (agree[i]) {
-                    // A run of agreeing blocks of one value: one fill.
-                    const uint8_t v = top[i];
-                    size_t j = i + 1;
-                    while (j < blocks && agree[j] && top[j] == v) ++j;
-                    const int x0 = gx[i], xEnd = (j >= blocks) ? gx[std::min(j, nx - 1)] + 1 : gx[j];
-                    std::memset(out + x0, v, size_t(xEnd - x0));
-                    i = j;
-                    continue;
-                }
-                const size_t i1 = std::min(i + 1, nx - 1);
-                const int x0 = gx[i], x1 = gx[i1];
-                const int xEnd = (i + 1 >= blocks) ? x1 + 1 : x1;
-                for (int x = x0; x < xEnd; ++x) {
-                    // The grid's own pixels are tested already.
-                    if (gridY && (x == x0 || x == x1)) {
-                        out[x] = g[x == x0 ? i : i1];
-                        continue;
-                    }
-                    columns[n++] = x;
-                }
-                ++i;
+            if (y != y0) std::memcpy(out, first, size_t(w));
+            if (y != y0 && y != y1) {
+                testRow(y, all, nAll);
+                continue;
             }
-            if (n == 0) continue;
-            t.columns(t.row(y), columns.data(), n, values.data());
-            for (size_t j = 0; j < n; ++j) out[columns[j]] = values[j];
-            tested += n;
+            // A grid row: its grid pixels are tested already.
+            testRow(y, inner, nInner);
+            const std::vector<uint8_t>& g = y == y0 ? top : bottom;
+            for (size_t j = 0; j < nGrid; ++j) out[onGrid[j].first] = g[onGrid[j].second];
         }
         std::swap(top, bottom);
     }

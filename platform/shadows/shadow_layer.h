@@ -53,10 +53,10 @@ struct TShadowLayerJob {
     std::function<void(int y0, int y1)> rowsMade;
     // When set, run once on the calling thread while the other threads make
     // the layer's parts, so that work only that thread can do overlaps with
-    // theirs. makeOne() makes the next part on the calling thread and
-    // returns false once every part has been taken; a hook that waits for a
-    // part must make parts while there are any, since there may be no other
-    // thread to make them.
+    // theirs. makeOne() makes the next part no thread has taken, on the
+    // calling thread, and returns false once every part has been taken; a
+    // hook that waits for a part must make parts while there are any, since
+    // there may be no other thread to make them.
     std::function<void(const std::function<bool()>& makeOne)> whileMaking;
     // Threads the work may spread over (this one included); 0: as many as
     // the process may use, for layers large enough to be worth it.

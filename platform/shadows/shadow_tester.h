@@ -141,6 +141,15 @@ struct Tester {
             size_t inRow = n;
             while (inRow > 0 && xs[inRow - 1] >= vw) --inRow;
             i = columnsAvx2(*this, r, xs, inRow, vals);
+            if (i < inRow) {
+                // The last few, in lanes filled out with the last column.
+                const size_t i0 = i;
+                int last[8];
+                uint8_t lastValues[8];
+                for (size_t k = 0; k < 8; ++k) last[k] = xs[std::min(i0 + k, inRow - 1)];
+                columnsAvx2(*this, r, last, 8, lastValues);
+                for (; i < inRow; ++i) vals[i] = lastValues[i - i0];
+            }
         }
 #endif
         for (; i < n; ++i) vals[i] = static_cast<uint8_t>(value(r, xs[i]));

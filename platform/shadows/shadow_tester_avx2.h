@@ -25,12 +25,15 @@ TV_AVX2 inline __m256 bitsToFloats(__m256i bits) {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(flo), fhi, 1);
 }
 
-TV_AVX2 inline __m256 gatherDepths(const float* p, __m256i at, __m256 mask) {
-    return _mm256_mask_i32gather_ps(_mm256_setzero_ps(), p, at, mask, 4);
+// Eight values by index. Loaded one by one: on some processors (AMD's among
+// them) that is faster than a gather instruction.
+TV_AVX2 inline __m256 depthsAt(const float* p, const int* at) {
+    return _mm256_setr_ps(p[at[0]], p[at[1]], p[at[2]], p[at[3]], p[at[4]], p[at[5]], p[at[6]], p[at[7]]);
 }
-TV_AVX2 inline __m256 gatherDepths(const uint32_t* p, __m256i at, __m256 mask) {
-    const __m256i bits = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(p), at,
-                                                     _mm256_castps_si256(mask), 4);
+TV_AVX2 inline __m256 depthsAt(const uint32_t* p, const int* at) {
+    const __m256i bits = _mm256_setr_epi32(static_cast<int>(p[at[0]]), static_cast<int>(p[at[1]]), static_cast<int>(p[at[2]]),
+                                           static_cast<int>(p[at[3]]), static_cast<int>(p[at[4]]), static_cast<int>(p[at[5]]),
+                                           static_cast<int>(p[at[6]]), static_cast<int>(p[at[7]]));
     return bitsToFloats(bits);
 }
 
@@ -39,7 +42,7 @@ TV_AVX2 inline __m256 gatherDepths(const uint32_t* p, __m256i at, __m256 mask) {
 template <class Tester>
 TV_AVX2 size_t columnsAvx2(const Tester& t, const typename Tester::Row& r, const int* xs, size_t n, uint8_t* vals) {
     const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f), two = _mm256_set1_ps(2.0f);
-    const __m256 zero = _mm256_setzero_ps(), all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    const __m256 zero = _mm256_setzero_ps();
     const __m256 sx = _mm256_set1_ps(t.sx), ox = _mm256_set1_ps(t.ox);
     const __m256 m0x = _mm256_set1_ps(t.m0.x), m0y = _mm256_set1_ps(t.m0.y), m0z = _mm256_set1_ps(t.m0.z),
                  m0w = _mm256_set1_ps(t.m0.w);
@@ -60,7 +63,7 @@ TV_AVX2 size_t columnsAvx2(const Tester& t, const typename Tester::Row& r, const
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xs + i));
-        const __m256 d = gatherDepths(vd, x, all);
+        const __m256 d = depthsAt(vd, xs + i);
         const __m256 nearer = _mm256_cmp_ps(d, one, _CMP_LT_OQ);
         const __m256 nx = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(x), sx), ox), nz = _mm256_mul_ps(two, d);
         const __m256 cx = _mm256_add_ps(_mm256_add_ps(bx, _mm256_mul_ps(m0x, nx)), _mm256_mul_ps(m2x, nz));
@@ -78,8 +81,10 @@ TV_AVX2 size_t columnsAvx2(const Tester& t, const typename Tester::Row& r, const
         // Lanes outside the picture neither convert nor read.
         const __m256i c = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_and_ps(px, inside)), cwLast);
         const __m256i row = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_and_ps(py, inside)), chLast);
-        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(row, cw), c);
-        const __m256 seen = gatherDepths(cd, at, inside);
+        // Lanes outside the picture read its first value, unused.
+        alignas(32) int at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(_mm256_mullo_epi32(row, cw), c));
+        const __m256 seen = _mm256_movemask_ps(inside) ? depthsAt(cd, at) : zero;
         const __m256 zt = _mm256_sub_ps(z, _mm256_mul_ps(_mm256_sub_ps(one, z), tolerance));
         const __m256i shadowed = _mm256_castps_si256(_mm256_and_ps(inside, _mm256_cmp_ps(zt, seen, _CMP_GT_OQ)));
         const __m256i nearI = _mm256_castps_si256(nearer), aheadI = _mm256_castps_si256(ahead),

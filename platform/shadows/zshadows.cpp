@@ -137,8 +137,8 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     }
     // Each part of the layer goes into the frame as soon as it is made, from
     // the top: this thread (the driver's) reads the frame's pixels under its
-    // shadow, blends them and writes them back, making parts itself only
-    // while the next one is not ready. The pixels stay in its cache from the
+    // shadow, blends them and writes them back, making parts itself while
+    // the next one is not ready. The pixels stay in its cache from the
     // read to the write; only the layer's bytes come from other threads.
     const TLayerBlend blend(Color.x, Color.y, Color.z);
     std::atomic<bool>* made = partMade_.get();
