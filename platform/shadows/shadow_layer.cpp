@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/wait_briefly.h"
 #include "platform/core/work_share.h"
 #include "platform/os/processors.h"
 #include "platform/shadows/shadow_tester.h"
@@ -181,6 +182,11 @@ size_t computeLayer(const Tester& t, const TShadowLayerJob& job) {
     std::vector<size_t> counts(parts);
     auto make = [&](size_t part) {
         const size_t u0 = part * perPart, u1 = std::min(units, u0 + perPart);
+        if (job.viewerRowsIn) {
+            // The part's rows from the top, the grid line below it included.
+            const int rows = job.settings.optimise16in1 ? gy[std::min(u1, gy.size() - 1)] + 1 : static_cast<int>(u1);
+            for (int rounds = 0; job.viewerRowsIn->load(std::memory_order_acquire) < rows; ++rounds) waitBriefly(rounds);
+        }
         int y0 = static_cast<int>(u0), y1 = static_cast<int>(u1);
         if (job.settings.optimise16in1) {
             counts[part] = layerBlocks(t, job, gx, gy, u0, u1);

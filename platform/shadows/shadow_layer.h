@@ -6,6 +6,7 @@
 // A pixel is taken back to the world point it shows (the viewer's pixel
 // centre at its depth) and projected into the caster's view; it is in shadow
 // when it lies farther from the caster than what the caster saw there.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -58,6 +59,10 @@ struct TShadowLayerJob {
     // hook that waits for a part must make parts while there are any, since
     // there may be no other thread to make them.
     std::function<void(const std::function<bool()>& makeOne)> whileMaking;
+    // When set, how many of the viewer picture's top rows are in so far
+    // (the rest brought in by whileMaking, before it makes any part): a
+    // part waits for the rows it reads, without sleeping.
+    const std::atomic<int>* viewerRowsIn = nullptr;
     // Threads the work may spread over (this one included); 0: as many as
     // the process may use, for layers large enough to be worth it.
     int threads = 0;

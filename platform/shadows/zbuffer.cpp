@@ -26,21 +26,32 @@ bool TGLzBuffer::ReadFromBuffer(TGLSceneBuffer& buffer) {
     return hasData_;
 }
 
-bool TGLzBuffer::ReadCurrentFrame(const TGLRenderContextInfo& rci) {
+bool TGLzBuffer::ReadCurrentFrame(const TGLRenderContextInfo& rci, int topRows) {
     // The read sets the frame's rectangle; only what lies outside it is far.
     depth_.resize(size_t(width_) * size_t(height_));
     hasData_ = false;
+    readWidth_ = unreadRows_ = 0;
     if (!rci.target || !rci.target->valid()) {
         fillDepthOutside(width_, height_, 0, 0, depth_.data());
         return false;
     }
-    const int w = std::min(width_, rci.target->width()), h = std::min(height_, rci.target->height());
-    fillDepthOutside(width_, height_, w, h, depth_.data());
+    readWidth_ = std::min(width_, rci.target->width());
+    const int h = std::min(height_, rci.target->height());
+    fillDepthOutside(width_, height_, readWidth_, h, depth_.data());
+    // Rows run bottom-up: the top rows asked for are the last ones.
+    unreadRows_ = std::clamp(height_ - std::max(topRows, 0), 0, h);
     rci.target->bindDepthForReading();
-    readDepthRect(w, h, width_, depth_.data());
+    readDepthRows(unreadRows_, readWidth_, h - unreadRows_, width_, depth_.data());
     viewProjection_ = rci.modelViewMatrix * rci.projectionMatrix;
     hasData_ = true;
     return true;
+}
+
+void TGLzBuffer::ReadRemainingRows(const TGLRenderContextInfo& rci) {
+    if (unreadRows_ <= 0) return;
+    rci.target->bindDepthForReading();
+    readDepthRows(0, readWidth_, unreadRows_, width_, depth_.data());
+    unreadRows_ = 0;
 }
 
 }  // namespace tv

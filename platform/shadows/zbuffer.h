@@ -38,8 +38,12 @@ public:
     // After a finished frame of `buffer`.
     bool ReadFromBuffer(TGLSceneBuffer& buffer);
     // In the middle of a frame: the framebuffer being drawn into, with the
-    // pass's matrices (false when there is no frame to read).
-    bool ReadCurrentFrame(const TGLRenderContextInfo& rci);
+    // pass's matrices (false when there is no frame to read). With topRows,
+    // only the picture's top rows are read, and ReadRemainingRows reads the
+    // others: threads can start on the top while they come in.
+    bool ReadCurrentFrame(const TGLRenderContextInfo& rci, int topRows = kAllRows);
+    void ReadRemainingRows(const TGLRenderContextInfo& rci);
+    static constexpr int kAllRows = 1 << 30;
 
 protected:
     void notifyFreed(TComponent* freed) override { camera_.drop(freed); }
@@ -50,6 +54,7 @@ private:
     std::vector<uint32_t> depth_;
     TMatrix viewProjection_ = TMatrix::identity();
     bool hasData_ = false;
+    int readWidth_ = 0, unreadRows_ = 0;  // of the frame being read: rows from the bottom
 };
 
 }  // namespace tv

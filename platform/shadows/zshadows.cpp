@@ -104,16 +104,21 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     if (!rci.camera || rci.camera != viewer->Camera() || rci.buffer != &viewer->Buffer()) return;
     if (!viewerReader_) viewerReader_ = std::make_unique<TGLzBuffer>(viewer->Width(), viewer->Height(), viewer->Camera());
     if (!viewerReader_->Camera() || !casterReader_->Camera()) return;
-    if (!viewerReader_->ReadCurrentFrame(rci)) return;
+    // The top third of the depths first: the other threads wake and start on
+    // its parts while this one reads the rest (a third did better than a
+    // half, a quarter or a sixth; waking a thread takes about that long).
+    const int firstRows = viewerReader_->Height() / 3;
+    if (!viewerReader_->ReadCurrentFrame(rci, firstRows)) return;
+    auto readRest = [&] { viewerReader_->ReadRemainingRows(rci); };
     if (width_ > rci.viewportWidth) SetWidth(rci.viewportWidth);
     if (height_ > rci.viewportHeight) SetHeight(rci.viewportHeight);
-    if (width_ <= 0 || height_ <= 0) return;
+    if (width_ <= 0 || height_ <= 0) return readRest();
 
     TShadowLayerJob job;
     job.viewer = {nullptr, viewerReader_->Width(), viewerReader_->Height(), viewerReader_->Depths().data()};
     job.caster = {casterDepths_.data(), casterReader_->Width(), casterReader_->Height()};
     TMatrix inverseViewer;
-    if (!invertMatrix(viewerReader_->ViewProjection(), inverseViewer)) return;
+    if (!invertMatrix(viewerReader_->ViewProjection(), inverseViewer)) return readRest();
     job.viewerToCaster = inverseViewer * casterReader_->ViewProjection();
     // a: the colour's alpha in 0..255 (an alpha that is not a number casts none).
     const double alpha = Color.w >= 0 ? std::min(static_cast<double>(Color.w), 1.0) : 0.0;
@@ -131,6 +136,7 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     rowSpans_.resize(2 * size_t(height_));
     job.rowSpans = rowSpans_.data();
     if (!planProcessorBlend(rci) || !beginProcessorBlend(rci)) {
+        readRest();
         tested_ = computeShadowLayer(job);
         drawLayer(rci);
         return;
@@ -146,7 +152,11 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
         partEnds_[size_t(y0)] = y1;
         made[y0].store(true, std::memory_order_release);
     };
+    std::atomic<int> rowsIn{firstRows};
+    job.viewerRowsIn = &rowsIn;
     job.whileMaking = [&](const std::function<bool()>& makeOne) {
+        readRest();
+        rowsIn.store(viewerReader_->Height(), std::memory_order_release);
         for (int y0 = 0; y0 < height_;) {
             for (int spins = 0; !made[y0].load(std::memory_order_acquire); ++spins)
                 if (!makeOne()) waitBriefly(spins);
