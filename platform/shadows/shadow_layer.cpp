@@ -183,8 +183,10 @@ size_t computeLayer(const Tester& t, const TShadowLayerJob& job) {
     auto make = [&](size_t part) {
         const size_t u0 = part * perPart, u1 = std::min(units, u0 + perPart);
         if (job.viewerRowsIn) {
-            // The part's rows from the top, the grid line below it included.
-            const int rows = job.settings.optimise16in1 ? gy[std::min(u1, gy.size() - 1)] + 1 : static_cast<int>(u1);
+            // The part's rows from the top, the grid line below it included;
+            // rows below the viewer's read nothing.
+            const int lastRow = job.settings.optimise16in1 ? gy[std::min(u1, gy.size() - 1)] + 1 : static_cast<int>(u1);
+            const int rows = std::min(lastRow, job.viewer.height);
             for (int rounds = 0; job.viewerRowsIn->load(std::memory_order_acquire) < rows; ++rounds) waitBriefly(rounds);
         }
         int y0 = static_cast<int>(u0), y1 = static_cast<int>(u1);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -279,6 +281,36 @@ TEST(ShadowLayer, ThreadsGiveTheSameLayer) {
         computeShadowLayer(b);
         EXPECT_EQ(one, many) << sixteen;
     }
+}
+
+// Parts wait for the viewer's rows they read as they come in; a layer taller
+// than the viewer (one resized after its depth reader was made) reads no row
+// below it and must not wait for one.
+TEST(ShadowLayer, PartsWaitForTheirRowsAndNoneBelowTheViewer) {
+    Views v = shadowedScene(101, 75);
+    for (bool sixteen : {false, true})
+        for (int layerHeight : {75, 160}) {
+            TShadowLayerSettings s = plain(120);
+            s.optimise16in1 = sixteen;
+            std::vector<uint8_t> whole, parts;
+            TShadowLayerJob a = v.job(whole, s);
+            a.height = layerHeight;
+            whole.assign(size_t(101) * size_t(layerHeight), 0);
+            a.out = whole.data();
+            computeShadowLayer(a);
+            std::atomic<int> rowsIn{20};
+            TShadowLayerJob b = a;
+            parts.assign(whole.size(), 9);
+            b.out = parts.data();
+            b.threads = 4;
+            b.viewerRowsIn = &rowsIn;
+            b.whileMaking = [&](const std::function<bool()>& makeOne) {
+                rowsIn.store(75, std::memory_order_release);
+                while (makeOne()) {}
+            };
+            computeShadowLayer(b);
+            EXPECT_EQ(parts, whole) << sixteen << " " << layerHeight;
+        }
 }
 
 TEST(ShadowLayer, DegenerateSizes) {
