@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/core/wait_briefly.h"
-#include "platform/core/work_share.h"
+#include "platform/os/work_share.h"
 #include "platform/os/processors.h"
 #include "platform/shadows/shadow_tester.h"
 

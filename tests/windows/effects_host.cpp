@@ -1,6 +1,7 @@
 // A 32-bit Windows host, run under Wine: off-screen rendering through a
 // memory viewer, a depth shadow on a viewer's frame, a lightning bolt drawn
-// from an object and the blur, all through the DLL's exports.
+// from an object and the blur, all through the DLL's exports; and the DLL
+// staying loaded after FreeLibrary once its helper threads exist.
 #include <cmath>
 
 #include "host_support.h"
@@ -117,5 +118,10 @@ int main() {
     check(again != 0 && call<R1>("Update")(0) == 1, "a manager steps in the new engine");
     call<R0>("EngineDestroy")();
     DestroyWindow(window);
+    // The shadow layer's helper threads sleep in the DLL's code: unloading it
+    // would leave them in unmapped memory, so FreeLibrary now only gives back
+    // this host's reference.
+    FreeLibrary(dll);
+    check(GetModuleHandleA("torvane.dll") == dll, "the DLL stays loaded once its helper threads exist");
     return finish();
 }

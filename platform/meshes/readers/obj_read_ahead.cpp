@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/core/error.h"
-#include "platform/core/work_share.h"
+#include "platform/os/work_share.h"
 #include "platform/meshes/readers/obj_corner.h"
 #include "platform/meshes/readers/text_tokenizer.h"
 

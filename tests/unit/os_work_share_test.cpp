@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/work_share.h"
+#include "platform/os/work_share.h"
 
 namespace tv {
 namespace {

@@ -4,7 +4,8 @@
 // until none is left, and the call returns when every part is done.
 //
 // Helpers are started once and then sleep between calls, so a call costs a
-// wake-up, not a thread start. The calling thread never waits for a helper
+// wake-up, not a thread start; the library then stays loaded for the rest of
+// the process (library_lifetime.h), since they live in its code. The calling thread never waits for a helper
 // that has not yet taken a part: on a busy machine a helper woken late finds
 // the work already done, and the call takes no longer than doing it alone.
 #include <functional>

@@ -1,4 +1,4 @@
-#include "platform/core/work_share.h"
+#include "platform/os/work_share.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+
+#include "platform/os/library_lifetime.h"
 
 namespace tv {
 
@@ -77,6 +79,7 @@ void shareWork(int parts, int threads, const std::function<void(int part)>& work
         Pool& p = pool();
         std::lock_guard<std::mutex> held(p.lock);
         if (!p.job) {
+            if (p.helpers < wanted) os::keepLibraryLoaded();  // the helpers live in its code
             while (p.helpers < wanted) {
                 try {
                     std::thread([&p] { p.helper(); }).detach();
