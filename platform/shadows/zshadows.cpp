@@ -104,10 +104,13 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     if (!rci.camera || rci.camera != viewer->Camera() || rci.buffer != &viewer->Buffer()) return;
     if (!viewerReader_) viewerReader_ = std::make_unique<TGLzBuffer>(viewer->Width(), viewer->Height(), viewer->Camera());
     if (!viewerReader_->Camera() || !casterReader_->Camera()) return;
-    // The top third of the depths first: the other threads wake and start on
-    // its parts while this one reads the rest (a third did better than a
-    // half, a quarter or a sixth; waking a thread takes about that long).
-    const int firstRows = viewerReader_->Height() / 3;
+    // Where the layer may go in part by part, the top third of the depths
+    // first: the other threads wake and start on its parts while this one
+    // reads the rest (a third did better than a half, a quarter or a sixth;
+    // waking a thread takes about that long). A multisampled frame is read
+    // at once, since each read resolves its samples.
+    const bool inParts = rci.target && rci.target->samples() == 0 && softwareRasteriser();
+    const int firstRows = inParts ? viewerReader_->Height() / 3 : TGLzBuffer::kAllRows;
     if (!viewerReader_->ReadCurrentFrame(rci, firstRows)) return;
     auto readRest = [&] { viewerReader_->ReadRemainingRows(rci); };
     if (width_ > rci.viewportWidth) SetWidth(rci.viewportWidth);
