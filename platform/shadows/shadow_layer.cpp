@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/core/wait_briefly.h"
-#include "platform/os/work_share.h"
 #include "platform/os/processors.h"
+#include "platform/os/work_share.h"
 #include "platform/shadows/shadow_tester.h"
 
 namespace tv {

@@ -104,18 +104,18 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     if (!rci.camera || rci.camera != viewer->Camera() || rci.buffer != &viewer->Buffer()) return;
     if (!viewerReader_) viewerReader_ = std::make_unique<TGLzBuffer>(viewer->Width(), viewer->Height(), viewer->Camera());
     if (!viewerReader_->Camera() || !casterReader_->Camera()) return;
-    // Where the layer may go in part by part, the top third of the depths
-    // first: the other threads wake and start on its parts while this one
-    // reads the rest (a third did better than a half, a quarter or a sixth;
-    // waking a thread takes about that long). A multisampled frame is read
-    // at once, since each read resolves its samples.
-    const bool inParts = rci.target && rci.target->samples() == 0 && softwareRasteriser();
+    if (width_ > rci.viewportWidth) SetWidth(rci.viewportWidth);
+    if (height_ > rci.viewportHeight) SetHeight(rci.viewportHeight);
+    const bool hasLayer = width_ > 0 && height_ > 0;
+    // Where the layer goes into the frame part by part, the top third of the
+    // depths first: the other threads wake and start on its parts while this
+    // one reads the rest (a third did better than a half, a quarter or a
+    // sixth; waking a thread takes about that long). Elsewhere, one read.
+    const bool inParts = hasLayer && planProcessorBlend(rci);
     const int firstRows = inParts ? viewerReader_->Height() / 3 : TGLzBuffer::kAllRows;
     if (!viewerReader_->ReadCurrentFrame(rci, firstRows)) return;
     auto readRest = [&] { viewerReader_->ReadRemainingRows(rci); };
-    if (width_ > rci.viewportWidth) SetWidth(rci.viewportWidth);
-    if (height_ > rci.viewportHeight) SetHeight(rci.viewportHeight);
-    if (width_ <= 0 || height_ <= 0) return readRest();
+    if (!hasLayer) return;
 
     TShadowLayerJob job;
     job.viewer = {nullptr, viewerReader_->Width(), viewerReader_->Height(), viewerReader_->Depths().data()};
@@ -138,7 +138,7 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     job.out = layer_.data();
     rowSpans_.resize(2 * size_t(height_));
     job.rowSpans = rowSpans_.data();
-    if (!planProcessorBlend(rci) || !beginProcessorBlend(rci)) {
+    if (!inParts || !beginProcessorBlend(rci)) {
         readRest();
         tested_ = computeShadowLayer(job);
         drawLayer(rci);
@@ -150,20 +150,17 @@ void TGLZShadows::BuildList(TGLRenderContextInfo& rci) {
     // the next one is not ready. The pixels stay in its cache from the
     // read to the write; only the layer's bytes come from other threads.
     const TLayerBlend blend(Color.x, Color.y, Color.z);
-    std::atomic<bool>* made = partMade_.get();
-    job.rowsMade = [&](int y0, int y1) {
-        partEnds_[size_t(y0)] = y1;
-        made[y0].store(true, std::memory_order_release);
-    };
+    std::atomic<int>* partEnds = partEnds_.get();
+    job.rowsMade = [&](int y0, int y1) { partEnds[y0].store(y1, std::memory_order_release); };
     std::atomic<int> rowsIn{firstRows};
     job.viewerRowsIn = &rowsIn;
     job.whileMaking = [&](const std::function<bool()>& makeOne) {
         readRest();
         rowsIn.store(viewerReader_->Height(), std::memory_order_release);
         for (int y0 = 0; y0 < height_;) {
-            for (int spins = 0; !made[y0].load(std::memory_order_acquire); ++spins)
+            int y1 = 0;
+            for (int spins = 0; (y1 = partEnds[y0].load(std::memory_order_acquire)) == 0; ++spins)
                 if (!makeOne()) waitBriefly(spins);
-            const int y1 = partEnds_[size_t(y0)];
             if (readPart(rci, y0, y1)) {
                 blendPartPixels(blend);
                 copyPart(rci);
@@ -208,12 +205,11 @@ bool TGLZShadows::planProcessorBlend(const TGLRenderContextInfo& rci) {
     }
     // Made here: the parts go in while other threads work, and must not fail.
     pixels_.resize(size_t(r.width()) * size_t(r.height()));
-    partEnds_.assign(size_t(height_), height_);
-    if (partMadeRows_ != height_) {
-        partMade_.reset(new std::atomic<bool>[size_t(height_)]);
-        partMadeRows_ = height_;
+    if (partEndRows_ != height_) {
+        partEnds_.reset(new std::atomic<int>[size_t(height_)]);
+        partEndRows_ = height_;
     }
-    for (int y = 0; y < height_; ++y) partMade_[size_t(y)].store(false, std::memory_order_relaxed);
+    for (int y = 0; y < height_; ++y) partEnds_[size_t(y)].store(0, std::memory_order_relaxed);
     return true;
 }
 

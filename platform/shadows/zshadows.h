@@ -127,9 +127,9 @@ private:
         int lo = 0, hi = 0, top = 0, bottom = 0;
     } part_;
     std::vector<uint32_t> pixels_;
-    std::vector<int> partEnds_;  // by a part's first row: one past its last
-    std::unique_ptr<std::atomic<bool>[]> partMade_;  // by a part's first row
-    int partMadeRows_ = 0;
+    // By a part's first row: one past its last once it is made, 0 before.
+    std::unique_ptr<std::atomic<int>[]> partEnds_;
+    int partEndRows_ = 0;
     std::vector<int> rowSpans_;  // per layer row: first and one past the last value not 0
     gl::Texture blended_;
     gl::Framebuffer blendedFbo_;
